@@ -266,12 +266,7 @@ bool Engine::loadSceneFromJson(const Json& scene, const std::string& name, int b
     for (auto& o : objects_)
         if (!o->parent_ && !o->keep_ && !o->removed_) markRemoved(o.get(), gone);
     removeQueue_.clear();
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->removed_; }),
-                   objects_.end());
-    updateList_.erase(std::remove_if(updateList_.begin(), updateList_.end(), [](Behaviour* b) { return b->removed_; }),
-                      updateList_.end());
-    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), [](Behaviour* b) { return b->removed_; }),
-                      startQueue_.end());
+    purgeRemoved();
     prefs_.flush();
 
     sceneName_ = name;
@@ -612,6 +607,21 @@ void Engine::markRemoved(SceneObject* obj, std::vector<SceneObject*>& out) {
     out.push_back(obj);
 }
 
+void Engine::purgeRemoved() {
+    auto gone = [](Behaviour* b) { return b->removed_; };
+    updateList_.erase(std::remove_if(updateList_.begin(), updateList_.end(), gone), updateList_.end());
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), gone), startQueue_.end());
+    // Routine frames go before their behaviours can be freed.
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+        if (routines_[i].b && !routines_[i].b->removed_) routines_[w++] = routines_[i];
+        else routines_[i].h.destroy();
+    }
+    routines_.resize(w);
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->removed_; }),
+                   objects_.end());
+}
+
 void Engine::endOfFrame() {
     if (!delayedRemovals_.empty()) {
         auto due = std::stable_partition(delayedRemovals_.begin(), delayedRemovals_.end(),
@@ -634,23 +644,7 @@ void Engine::endOfFrame() {
             }
         }
         removeQueue_.clear();
-        updateList_.erase(
-            std::remove_if(updateList_.begin(), updateList_.end(), [](Behaviour* b) { return b->removed_; }),
-            updateList_.end());
-        startQueue_.erase(
-            std::remove_if(startQueue_.begin(), startQueue_.end(), [](Behaviour* b) { return b->removed_; }),
-            startQueue_.end());
-        // Routine frames go before their behaviours can be freed.
-        for (auto& r : routines_)
-            if (r.b && r.b->removed_) r.b = nullptr;
-        std::size_t w = 0;
-        for (std::size_t i = 0; i < routines_.size(); ++i) {
-            if (routines_[i].b) routines_[w++] = routines_[i];
-            else routines_[i].h.destroy();
-        }
-        routines_.resize(w);
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->removed_; }),
-                       objects_.end());
+        purgeRemoved();
     }
     if (pendingLoad_) doPendingLoad();
     prefs_.flushIfStale();

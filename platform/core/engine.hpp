@@ -176,6 +176,8 @@ private:
     void removeNow(SceneObject* obj);
     void markRemoved(SceneObject* obj, std::vector<SceneObject*>& out);
     void doPendingLoad();
+    // Drops removed objects from every list, in an order that frees nothing still listed.
+    void purgeRemoved();
     bool buildScene(const Json& scene, const std::string& file, std::vector<std::shared_ptr<SceneObject>>& built,
                     Json& settings);
     void disableComponents(SceneObject* obj);

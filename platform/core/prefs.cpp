@@ -62,7 +62,8 @@ void Prefs::open(const std::filesystem::path& file) {
                 throw std::runtime_error("no \"values\" object");
             for (auto& [k, e] : j["values"].items()) {
                 if (!e.is_object() || e.size() != 1) throw std::runtime_error("entry \"" + k + "\" is malformed");
-                auto& [type, val] = *e.items().begin();
+                const std::string type = e.begin().key();
+                const auto& val = e.begin().value();
                 if (type == "int" && val.is_number_integer()) values_[k] = val.get<int>();
                 else if (type == "float" && val.is_number()) values_[k] = val.get<float>();
                 else if (type == "string" && val.is_string()) values_[k] = val.get<std::string>();
