@@ -3,7 +3,12 @@
 #include "platform/core/engine.hpp"
 #include "platform/register.hpp"
 
-// One list per subsystem; each adds its types and its class-wide resets.
 void registerGameTypes(eb::Engine& engine) {
     eb::registerPlatformTypes(engine);
+    registerCoreTypes(engine);
+    registerPlayerTypes(engine);
+    registerHazardsTypes(engine);
+    registerLevelTypes(engine);
+    registerFlowTypes(engine);
+    registerShopTypes(engine);
 }

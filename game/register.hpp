@@ -6,3 +6,11 @@ class Engine;
 }
 
 void registerGameTypes(eb::Engine& engine);
+
+// One list per subsystem (game/<subsystem>/register.cpp).
+void registerCoreTypes(eb::Engine& engine);
+void registerPlayerTypes(eb::Engine& engine);
+void registerHazardsTypes(eb::Engine& engine);
+void registerLevelTypes(eb::Engine& engine);
+void registerFlowTypes(eb::Engine& engine);
+void registerShopTypes(eb::Engine& engine);
