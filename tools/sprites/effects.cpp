@@ -74,11 +74,11 @@ void paintBall(Canvas& c, Vec2 centre, double radius, Vec2 tilt, const Material&
         double diffuse = clamp01((dot(n, light) + 0.3) / 1.3);
         double facing = std::max(0.0, dot(n, half));
         // A sharp highlight plus a broad sheen, as on lacquer.
-        double spec = s.specular * (std::pow(facing, s.shininess) + 0.12 * std::pow(facing, 6.0));
+        double highlight = s.specular * (std::pow(facing, s.shininess) + 0.12 * std::pow(facing, 6.0));
         double fresnel = std::pow(1.0 - nz, 3.0) * s.rimStrength;
         double bounce = clamp01(-n.y) * 0.18; // light thrown back up from the ground
         double lit = 0.16 + 0.9 * diffuse + bounce;
-        Color out = scaled(s.albedo, lit) + s.emission + scaled(s.rim, fresnel) + Color{spec, spec, spec, 0};
+        Color out = scaled(s.albedo, lit) + s.emission + scaled(s.rim, fresnel) + Color{highlight, highlight, highlight, 0};
         out.a = cover;
         return out;
     });
