@@ -303,22 +303,29 @@ void FieldCodec<Color>::load(Color& v, const Json& j, LoadContext& ctx) {
     v = {c[0], c[1], c[2], c[3]};
 }
 
-void FieldCodec<Ref<SceneObject>>::load(Ref<SceneObject>& v, const Json& j, LoadContext& ctx) {
+void deferObjectPath(const Json& j, LoadContext& ctx, std::function<void()> clear,
+                     std::function<void(SceneObject*, const std::string& place, const std::string& path)> apply) {
     if (j.is_null()) {
-        v = nullptr;
+        clear();
         return;
     }
     if (!j.is_string()) ctx.fail("expected an object path, got " + jsonKind(j));
     std::string path = j.get<std::string>();
     SceneObject* from = ctx.object;
     std::string place = ctx.place();
-    Ref<SceneObject>* target = &v;
     LoadContext* c = &ctx;
     ctx.deferred.push_back([=] {
         SceneObject* o = c->resolve(from, path);
         if (!o) throw ContentError(place + ": no object at path \"" + path + "\"");
-        *target = o;
+        apply(o, place, path);
     });
+}
+
+void FieldCodec<Ref<SceneObject>>::load(Ref<SceneObject>& v, const Json& j, LoadContext& ctx) {
+    Ref<SceneObject>* target = &v;
+    deferObjectPath(
+        j, ctx, [target] { *target = nullptr; },
+        [target](SceneObject* o, const std::string&, const std::string&) { *target = o; });
 }
 
 bool Binding::call() const {
@@ -353,20 +360,17 @@ void FieldCodec<Binding>::load(Binding& v, const Json& j, LoadContext& ctx) {
     if (!info) ctx.fail("unknown component type \"" + v.component + "\" in binding");
     if (v.hasArg ? !info->stringOps.count(v.op) : !info->ops.count(v.op))
         ctx.fail(v.component + " has no operation \"" + v.op + "\"" + (v.hasArg ? " taking a string" : ""));
-    SceneObject* from = ctx.object;
-    std::string place = ctx.place();
     Binding* target = &v;
-    LoadContext* c = &ctx;
     std::string component = v.component;
-    ctx.deferred.push_back([=] {
-        SceneObject* o = c->resolve(from, path);
-        if (!o) throw ContentError(place + ": no object at path \"" + path + "\"");
-        bool found = false;
-        for (auto& comp : o->components())
-            if (comp->typeInfo() && comp->typeInfo()->name == component) found = true;
-        if (!found) throw ContentError(place + ": object \"" + path + "\" has no " + component);
-        target->target = o;
-    });
+    deferObjectPath(
+        Json(path), ctx, [] {},
+        [target, component](SceneObject* o, const std::string& place, const std::string& p) {
+            bool found = false;
+            for (auto& comp : o->components())
+                if (comp->typeInfo() && comp->typeInfo()->name == component) found = true;
+            if (!found) throw ContentError(place + ": object \"" + p + "\" has no " + component);
+            target->target = o;
+        });
 }
 
 void FieldCodec<TemplateRef>::load(TemplateRef& v, const Json& j, LoadContext& ctx) {

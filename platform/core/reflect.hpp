@@ -243,26 +243,23 @@ template <class T> struct FieldCodec<std::vector<T>> {
 template <> struct FieldCodec<Ref<SceneObject>> {
     static void load(Ref<SceneObject>& v, const Json& j, LoadContext& ctx);
 };
+// Reads an object path and resolves it once the whole tree exists; `apply`
+// gets the object found. Null clears; a dangling path is an error.
+void deferObjectPath(const Json& j, LoadContext& ctx, std::function<void()> clear,
+                     std::function<void(SceneObject*, const std::string& place, const std::string& path)> apply);
+
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static void load(Ref<T>& v, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
-            v = nullptr;
-            return;
-        }
-        if (!j.is_string()) ctx.fail("expected an object path, got " + jsonKind(j));
-        std::string path = j.get<std::string>();
-        SceneObject* from = ctx.object;
-        std::string place = ctx.place();
         Ref<T>* target = &v;
-        LoadContext* c = &ctx;
-        ctx.deferred.push_back([=] {
-            SceneObject* o = c->resolve(from, path);
-            if (!o) throw ContentError(place + ": no object at path \"" + path + "\"");
-            T* comp = o->get<T>();
-            if (!comp) throw ContentError(place + ": object \"" + path + "\" has no component of the wanted type");
-            *target = comp;
-        });
+        deferObjectPath(
+            j, ctx, [target] { *target = nullptr; },
+            [target](SceneObject* o, const std::string& place, const std::string& path) {
+                T* comp = o->get<T>();
+                if (!comp)
+                    throw ContentError(place + ": object \"" + path + "\" has no component of the wanted type");
+                *target = comp;
+            });
     }
 };
 template <> struct FieldCodec<TemplateRef> {

@@ -1,5 +1,6 @@
 // Lifecycle, removal, scene loads, routines and timed calls of the engine core.
 #include "platform/core/statics.hpp"
+#include "platform/present/scene/components.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>
@@ -357,4 +358,29 @@ TEST(EngineRandom, RangesAndDeterminism) {
     }
     EXPECT_TRUE(sawMax);
     EXPECT_EQ(a.range(5, 5), 5);
+}
+
+TEST(EngineLoader, BindingsCallOperationsByNameAndAreCheckedAtLoad) {
+    g_events.clear();
+    Harness h{[](eb::TypeRegistry& r) {
+        registerTestTypes(r);
+        r.add<eb::Button>("Button");
+    }};
+    Json scene = Json::parse(R"({"objects":[
+        {"name":"Target","components":[{"type":"Probe","label":"t"}]},
+        {"name":"Go","components":[{"type":"Button","onClick":[
+            {"target":"/Target","component":"Probe","op":"Say","arg":"Level 1"},
+            {"target":"/Target","component":"Probe","op":"Ping"}]}]}]})");
+    ASSERT_TRUE(h.load(scene)) << h.logText();
+    auto* b = h.get<eb::Button>("Go");
+    EXPECT_TRUE(b->click());
+    EXPECT_EQ(g_events, (std::vector<std::string>{"t:awake", "t:Level 1", "t:Ping"}));
+    b->interactable = false;
+    EXPECT_FALSE(b->click());
+    EXPECT_EQ(g_events.size(), 3u);
+
+    Json bad = scene;
+    bad["objects"][1]["components"][0]["onClick"][1]["op"] = "Pong";
+    EXPECT_FALSE(h.load(bad, "Bad"));
+    EXPECT_NE(h.logText().find("Probe has no operation \"Pong\""), std::string::npos) << h.logText();
 }
