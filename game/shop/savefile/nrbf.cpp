@@ -1,5 +1,7 @@
 #include "game/shop/savefile/nrbf.hpp"
 
+#include <cstring>
+
 namespace eb::savefile::nrbf {
 
 std::string_view recordName(std::uint8_t record) {
@@ -60,6 +62,14 @@ bool isUtf8(std::string_view text) {
     std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
+        // Names are ASCII: skip eight bytes at a time while no high bit is set.
+        while (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i == n) break;
         unsigned char c = s[i];
         if (c < 0x80) {
             ++i;

@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdio>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace eb::savefile {
 namespace {
@@ -135,6 +134,34 @@ std::string quoted(std::string_view s) {
     return out;
 }
 
+// Id to index. Files have a handful of libraries and class records, so a
+// short list beats hashing; past that a hash map keeps crafted files with
+// thousands of them linear.
+class IdMap {
+  public:
+    // False when the id is already present.
+    bool insert(std::int32_t id, std::uint32_t value) {
+        if (find(id)) return false;
+        if (small_.size() < kSmall) {
+            small_.push_back({id, value});
+        } else {
+            big_.emplace(id, value);
+        }
+        return true;
+    }
+    const std::uint32_t* find(std::int32_t id) const {
+        for (const auto& e : small_)
+            if (e.first == id) return &e.second;
+        auto it = big_.find(id);
+        return it == big_.end() ? nullptr : &it->second;
+    }
+
+  private:
+    static constexpr std::size_t kSmall = 16;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> small_;
+    std::unordered_map<std::int32_t, std::uint32_t> big_;
+};
+
 // Names what is being read, for messages; only turned into text on failure
 // so that reading a valid file builds no message strings.
 struct What {
@@ -159,7 +186,16 @@ struct What {
 
 class Parser {
   public:
-    explicit Parser(std::span<const std::uint8_t> bytes) : b_(bytes) {}
+    explicit Parser(std::span<const std::uint8_t> bytes) : b_(bytes) {
+        // Guesses from the size of a typical file; each stays well below the
+        // size of the input in memory.
+        const std::size_t n = bytes.size();
+        objects_.reserve(n / 32 + 4);
+        strings_.reserve(n / 48 + 4);
+        classes_.reserve(n / 96 + 4);
+        refs_.reserve(n / 96 + 4);
+        metas_.reserve(4);
+    }
 
     SaveData run() {
         readHeader();
@@ -258,12 +294,12 @@ class Parser {
         const std::size_t at = pos_;
         const std::int32_t id = i32("a library record");
         text("a library name");
-        if (!libraries_.insert(id).second) fail(at, "library id " + num(id) + " is defined twice");
+        if (!libraries_.insert(id, 0)) fail(at, "library id " + num(id) + " is defined twice");
     }
 
     void checkLibrary(std::size_t at) {
         const std::int32_t id = i32("a library id");
-        if (!libraries_.contains(id)) fail(at, "library id " + num(id) + " is not defined before its use");
+        if (!libraries_.find(id)) fail(at, "library id " + num(id) + " is not defined before its use");
     }
 
     std::int32_t readString(std::size_t at) {
@@ -425,7 +461,7 @@ class Parser {
         assignRoles(meta, at);
         const auto index = static_cast<std::uint32_t>(metas_.size());
         metas_.push_back(std::move(meta));
-        if (!metaById_.emplace(id, index).second) duplicateId(id, at);
+        if (!metaById_.insert(id, index)) duplicateId(id, at);
         return index;
     }
 
@@ -459,11 +495,11 @@ class Parser {
         std::uint32_t meta;
         if (type == ClassWithId) {
             const std::int32_t metaId = i32("a class record");
-            auto it = metaById_.find(metaId);
-            if (it == metaById_.end())
+            const std::uint32_t* found = metaById_.find(metaId);
+            if (!found)
                 fail(at, "object " + num(id) + " takes its class from object " + num(metaId) +
                              ", which no earlier class record defines");
-            meta = it->second;
+            meta = *found;
         } else {
             meta = readClassInfo(type, at, id);
         }
@@ -631,9 +667,9 @@ class Parser {
     std::span<const std::uint8_t> b_;
     std::size_t pos_ = 0;
     std::int32_t rootId_ = 0;
-    std::unordered_set<std::int32_t> libraries_;
+    IdMap libraries_;
     std::vector<ClassMeta> metas_;
-    std::unordered_map<std::int32_t, std::uint32_t> metaById_;
+    IdMap metaById_;
     std::vector<ClassObject> classes_;
     std::vector<ArrayObject> arrays_;
     std::vector<std::string_view> strings_;

@@ -68,6 +68,9 @@ std::vector<std::uint8_t> encodeSave(const SaveData& data, std::string_view libr
     // Entries take ids up to n+4 and their strings three more each.
     if (n > (static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - kFirstEntryId) / 4)
         throw std::length_error("the catalogue has too many entries for the save file");
+    // It is stored twice, once inside the list's class name.
+    if (libraryName.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) / 2)
+        throw std::length_error("the library name is too long for the save file");
     if (!isUtf8(libraryName)) throw std::invalid_argument("the library name is not valid UTF-8");
     std::size_t textBytes = 0;
     for (std::size_t i = 0; i < n; ++i) {
