@@ -28,34 +28,34 @@ enum class ClassKind : std::uint8_t { Root, List, Weapon };
 
 enum class Shape : std::uint8_t { Reference, Int32, Bool };
 
-struct MemberSpec {
+struct WantedMember {
     std::string_view name;
     Shape shape;
 };
 
-constexpr std::array<MemberSpec, 2> kRootSpec = {
+constexpr std::array<WantedMember, 2> kRootWanted = {
     {{kRootMembers[0], Shape::Reference}, {kRootMembers[1], Shape::Int32}}};
-constexpr std::array<MemberSpec, 3> kListSpec = {
+constexpr std::array<WantedMember, 3> kListWanted = {
     {{kListMembers[0], Shape::Reference}, {kListMembers[1], Shape::Int32}, {kListMembers[2], Shape::Int32}}};
-constexpr std::array<MemberSpec, 10> kWeaponSpec = {{{kWeaponMembers[0], Shape::Reference},
-                                                     {kWeaponMembers[1], Shape::Int32},
-                                                     {kWeaponMembers[2], Shape::Reference},
-                                                     {kWeaponMembers[3], Shape::Reference},
-                                                     {kWeaponMembers[4], Shape::Int32},
-                                                     {kWeaponMembers[5], Shape::Bool},
-                                                     {kWeaponMembers[6], Shape::Bool},
-                                                     {kWeaponMembers[7], Shape::Bool},
-                                                     {kWeaponMembers[8], Shape::Bool},
-                                                     {kWeaponMembers[9], Shape::Bool}}};
+constexpr std::array<WantedMember, 10> kWeaponWanted = {{{kWeaponMembers[0], Shape::Reference},
+                                                         {kWeaponMembers[1], Shape::Int32},
+                                                         {kWeaponMembers[2], Shape::Reference},
+                                                         {kWeaponMembers[3], Shape::Reference},
+                                                         {kWeaponMembers[4], Shape::Int32},
+                                                         {kWeaponMembers[5], Shape::Bool},
+                                                         {kWeaponMembers[6], Shape::Bool},
+                                                         {kWeaponMembers[7], Shape::Bool},
+                                                         {kWeaponMembers[8], Shape::Bool},
+                                                         {kWeaponMembers[9], Shape::Bool}}};
 
-std::span<const MemberSpec> specOf(ClassKind k) {
+std::span<const WantedMember> wantedOf(ClassKind k) {
     switch (k) {
     case ClassKind::Root:
-        return kRootSpec;
+        return kRootWanted;
     case ClassKind::List:
-        return kListSpec;
+        return kListWanted;
     case ClassKind::Weapon:
-        return kWeaponSpec;
+        return kWeaponWanted;
     }
     return {};
 }
@@ -84,7 +84,7 @@ struct Member {
     std::string_view name;
     std::uint8_t type;      // BinaryType
     std::uint8_t primitive; // PrimitiveType when type is Primitive
-    std::int8_t role;       // index into the class's spec, or -1 for a member the game does not use
+    std::int8_t role; // index into the wanted members of its class, or -1 for a member the game does not use
 };
 
 struct ClassMeta {
@@ -94,7 +94,7 @@ struct ClassMeta {
 
 struct ClassObject {
     std::uint32_t meta = 0;
-    std::array<Value, kWeaponSpec.size()> values{};
+    std::array<Value, kWeaponWanted.size()> values{};
 };
 
 struct ArrayElement {
@@ -466,28 +466,29 @@ class Parser {
     }
 
     void assignRoles(ClassMeta& meta, std::size_t at) const {
-        const auto spec = specOf(meta.kind);
-        std::array<bool, kWeaponSpec.size()> seen{};
+        const auto wanted = wantedOf(meta.kind);
+        std::array<bool, kWeaponWanted.size()> seen{};
         for (Member& m : meta.members) {
             m.role = -1;
-            for (std::size_t r = 0; r < spec.size(); ++r) {
-                if (spec[r].name != m.name) continue;
+            for (std::size_t r = 0; r < wanted.size(); ++r) {
+                if (wanted[r].name != m.name) continue;
                 if (seen[r])
                     fail(at, std::string(classLabel(meta.kind)) + " has member " + quoted(m.name) + " twice");
                 seen[r] = true;
                 m.role = static_cast<std::int8_t>(r);
-                const bool fits = spec[r].shape == Shape::Reference
-                                      ? m.type != Primitive && m.type != PrimitiveArray
-                                      : m.type == Primitive &&
-                                            m.primitive == (spec[r].shape == Shape::Int32 ? Int32 : Boolean);
+                const bool fits =
+                    wanted[r].shape == Shape::Reference
+                        ? m.type != Primitive && m.type != PrimitiveArray
+                        : m.type == Primitive &&
+                              m.primitive == (wanted[r].shape == Shape::Int32 ? Int32 : Boolean);
                 if (!fits)
                     fail(at, "member " + std::string(m.name) + " of " + std::string(classLabel(meta.kind)) +
                                  " has the wrong type");
             }
         }
-        for (std::size_t r = 0; r < spec.size(); ++r)
+        for (std::size_t r = 0; r < wanted.size(); ++r)
             if (!seen[r])
-                fail(at, std::string(classLabel(meta.kind)) + " lacks member " + std::string(spec[r].name));
+                fail(at, std::string(classLabel(meta.kind)) + " lacks member " + std::string(wanted[r].name));
     }
 
     std::int32_t readClass(std::uint8_t type, std::size_t at, int depth) {
