@@ -16,9 +16,8 @@ fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-# Tests and benchmarks are turned on only so that their folders configure;
-# just the fuzz target is built.
-cmake --preset fuzz -DEB_BUILD_TESTS=ON -DEB_BUILD_BENCH=ON >/dev/null
+# Just the fuzz target is built.
+cmake --preset fuzz >/dev/null
 cmake --build build/fuzz --target fuzz-savefile
 
 corpus=build/fuzz/savefile-corpus

@@ -2,6 +2,7 @@
 // The engine: owns the running scene, the frame, time, input, routines,
 // timed calls, content and the platform systems.
 #include "platform/core/content.hpp"
+#include "platform/core/device.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/prefs.hpp"
 #include "platform/core/random.hpp"
@@ -73,6 +74,7 @@ public:
     Prefs& prefs() { return prefs_; }
     Random& random() { return random_; }
     Assets& assets() { return assets_; }
+    Device& device() { return device_; }
     ContentLoader& loader() { return *loader_; }
     const Options& options() const { return options_; }
 
@@ -190,6 +192,7 @@ private:
     Prefs prefs_;
     Random random_;
     Assets assets_;
+    Device device_;
     std::unique_ptr<ContentLoader> loader_;
     std::vector<std::unique_ptr<System>> systems_;
 

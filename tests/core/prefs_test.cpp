@@ -69,3 +69,22 @@ TEST_F(PrefsTest, CorruptFileIsSetAsideNotOverwritten) {
     ASSERT_TRUE(p.flush());
     EXPECT_TRUE(fs::exists(dir / "prefs.json.corrupt")); // still kept
 }
+
+#include "platform/core/device.hpp"
+
+TEST(Device, OnlyWebLinksAreOpened) {
+    eb::log::setLevel(eb::LogLevel::Off);
+    eb::Device d;
+    int opened = 0;
+    d.linkHandler = [&](const std::string&) { return ++opened > 0; };
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {{"https://example.org/page", true}, {"HTTP://example.org", true},   {"file:///etc/passwd", false},
+                 {"javascript:alert(1)", false},     {"https:///nohost", false},     {"https://a.org/x y", false},
+                 {"", false},                        {"mailto:someone@x.org", false}};
+    for (auto& c : cases) EXPECT_EQ(d.openLink(c.url), c.ok) << c.url;
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(d.linksOpened.size(), 2u);
+    EXPECT_EQ(d.linksRefused.size(), 6u);
+}
