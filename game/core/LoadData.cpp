@@ -1,0 +1,36 @@
+#include "game/core/LoadData.hpp"
+
+#include "game/shop/SaveLoad.hpp"
+#include "platform/core/log.hpp"
+
+namespace {
+// A missing save service or catalogue is expected in level scenes; whatever
+// the reading set before failing stays set.
+template <class Op> void withSaveService(Op op) {
+    if (!SaveLoad::saveLoad) {
+        eb::log::info("This is the Null Ref Error");
+        return;
+    }
+    try {
+        op(*SaveLoad::saveLoad.get());
+    } catch (const MissingObjectError&) {
+        eb::log::info("This is the Null Ref Error");
+    }
+}
+} // namespace
+
+void LoadData::awake() {
+    LoadInfo();
+}
+
+void LoadData::LoadInfo() {
+    withSaveService([](SaveLoad& s) { s.Loading(); });
+}
+
+void LoadData::SaveInfo() {
+    withSaveService([](SaveLoad& s) { s.Saving(); });
+}
+
+void LoadData::reflect(eb::TypeBuilder<LoadData>& t) {
+    t.op("LoadInfo", &LoadData::LoadInfo).op("SaveInfo", &LoadData::SaveInfo);
+}
