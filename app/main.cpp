@@ -1,12 +1,12 @@
 // emberball: the game, windowed or headless.
 #include "app/options.hpp"
 #include "app/replay.hpp"
-#include "game/register.hpp"
+#include "app/autoplay.hpp"
+#include "app/session.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
-#include "platform/core/statics.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     eb::log::setLevel(level);
 
     Replay replay;
+    if (!opt.autoplay.empty() && opt.scene.empty()) return fail("--autoplay needs --scene NAME", 2);
+    if (!opt.autoplay.empty()) opt.headless = true;
     if (!opt.replay.empty()) {
         auto text = eb::readFile(opt.replay);
         if (!text) return fail("cannot read replay " + opt.replay, 2);
@@ -96,16 +98,21 @@ int main(int argc, char** argv) {
     }
     if (!frontend) frontend = std::make_unique<eb::Frontend>();
 
-    eb::Engine engine({content, data, opt.seed});
-    registerGameTypes(engine);
-    eb::Statics::resetAll();
-    engine.prefs().open(data / "prefs.json");
-    if (!engine.loadSettings(error)) return fail(error, 1);
-    if (!engine.loadSceneList(error)) return fail(error, 1);
-    if (engine.sceneList().empty()) return fail((content / "scenes.json").string() + ": the scene list is empty", 1);
-    std::string start = opt.scene.empty() ? engine.sceneList().front().name : opt.scene;
-    if (engine.buildIndexOf(start) < 0) return fail("no scene named \"" + start + "\" in the scene list", 2);
-    if (!engine.loadSceneNow(start)) return fail("the start scene \"" + start + "\" could not be loaded", 1);
+    if (!opt.autoplay.empty()) {
+        SessionSetup setup{content, data / "autoplay", opt.seed, opt.scene};
+        AutoplayResult r = autoplay(setup, opt.dt.value_or(1.0 / 60.0), opt.frames < 0 ? 60 * 300 : opt.frames);
+        std::fprintf(stderr, "autoplay: %s after %d attempts, %zu presses\n", r.message.c_str(), r.attempts,
+                     r.replay.presses.size());
+        std::string err = eb::writeFileAtomic(opt.autoplay, r.replay.serialize());
+        if (!err.empty()) return fail(err, 1);
+        return r.won ? 0 : 1;
+    }
+
+    int code = 0;
+    auto session = startSession({content, data, opt.seed, opt.scene}, error, code);
+    if (!session) return fail(error, code);
+    eb::Engine& engine = *session;
+    std::string start = engine.sceneName();
 
     Replay recording;
     recording.seed = opt.seed;

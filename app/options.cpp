@@ -34,6 +34,7 @@ const char* usageText() {
            "  --press-at F1,F2..  pointer presses on those frames (counted from 1)\n"
            "  --record FILE       write this session's presses to FILE\n"
            "  --replay FILE       play recorded presses back, headless\n"
+           "  --autoplay FILE     search presses that win --scene and write them as a replay\n"
            "  --screenshot FILE   save a PNG of the last frame of a --frames run\n"
            "  --dump-prefs        on exit print every stored key, sorted\n"
            "  --log-level LEVEL   info, warning, error or off\n"
@@ -104,6 +105,8 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
             }
         } else if (a == "--record") {
             if (!value(o.record)) return false;
+        } else if (a == "--autoplay") {
+            if (!value(o.autoplay)) return false;
         } else if (a == "--replay") {
             if (!value(o.replay)) return false;
         } else if (a == "--screenshot") {

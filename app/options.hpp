@@ -18,7 +18,7 @@ struct AppOptions {
     bool dumpPrefs = false;
     std::string logLevel = "info";
     std::string screenshot;
-    std::string record, replay;
+    std::string record, replay, autoplay;
     bool help = false;
 };
 
