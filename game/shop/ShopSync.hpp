@@ -5,8 +5,6 @@
 // nothing the player paid for waits in memory.
 #include "platform/core/engine.hpp"
 
-#include <string>
-
 class ShopSync : public eb::Behaviour {
   public:
     bool loadOnOpen = false;
@@ -16,15 +14,4 @@ class ShopSync : public eb::Behaviour {
     void Load();
     void Save();
     static void reflect(eb::TypeBuilder<ShopSync>& t);
-};
-
-// Leaves the shop for a menu.
-class StoreExit : public eb::Behaviour {
-  public:
-    std::string sceneName = "MainMenuW1";
-
-    void Exit() { eb::engine().loadScene(sceneName); }
-    static void reflect(eb::TypeBuilder<StoreExit>& t) {
-        t.field("sceneName", &StoreExit::sceneName).op("Exit", &StoreExit::Exit);
-    }
 };

@@ -21,7 +21,6 @@ void registerShopTypes(eb::Engine& engine) {
     types.add<Cannon>("Cannon");
     types.add<CannonArray>("CannonArray");
     types.add<ShopSync>("ShopSync");
-    types.add<StoreExit>("StoreExit");
 
     eb::Statics::add("SaveLoad", [] { SaveLoad::saveLoad = nullptr; });
     eb::Statics::add("WeaponShop", [] { WeaponShop::weaponShop = nullptr; });

@@ -29,7 +29,8 @@ class StoreSceneTest : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(engine_->loadSettings(error)) << error;
         engine_->setSceneList({{"Store", content_ / "scenes" / "Store.json"},
-                               {"MainMenuW1", content_ / "scenes" / "MainMenuW1.json"}});
+                               {"MainMenuW1", data_ / "MainMenuW1.json"}});
+        ASSERT_EQ(eb::writeFileAtomic(data_ / "MainMenuW1.json", std::string(R"({"objects": []})")), "");
     }
     void TearDown() override {
         engine_.reset();
@@ -140,5 +141,6 @@ TEST_F(StoreSceneTest, UnreadableSaveIsKeptAsideBeforeTheNextPurchase) {
 TEST_F(StoreSceneTest, BackButtonLeavesForTheMenu) {
     open(0);
     ASSERT_TRUE(find("Canvas/Header/Back")->get<eb::Button>()->click());
-    EXPECT_TRUE(engine_->sceneLoadPending());
+    for (int i = 0; i < 3; ++i) engine_->frame(1.0f / 60);
+    EXPECT_EQ(engine_->sceneName(), "MainMenuW1");
 }
