@@ -6,7 +6,6 @@
 #include "game/register.hpp"
 #include "game/shop/SaveLoad.hpp"
 #include "game/shop/WeaponShop.hpp"
-#include "platform/core/statics.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>
@@ -15,20 +14,6 @@ namespace shoptest {
 
 using eb::Json;
 namespace sf = eb::savefile;
-
-// The game's types, plus a stand-in score keeper while the real one is not
-// on this branch.
-inline void registerAll(eb::TypeRegistry& types) {
-    registerGameTypes(eb::Engine::current());
-    if (!types.find("StarPickup")) {
-        types.add<StarPickup>("StarPickup");
-        eb::Statics::add("StarPickup", [] {
-            StarPickup::instance = nullptr;
-            StarPickup::gem = 0;
-            StarPickup::score = 0;
-        });
-    }
-}
 
 // A ball as content writes it; pictures tell bought from not bought.
 inline Json ball(int id, int price, Json extra = Json::object()) {
@@ -136,7 +121,7 @@ class ShopTest : public ::testing::Test {
         return r.data;
     }
 
-    ebtest::Harness h{registerAll};
+    ebtest::Harness h;
 };
 
 } // namespace shoptest

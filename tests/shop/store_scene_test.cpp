@@ -3,6 +3,7 @@
 
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/statics.hpp"
 
 #include <cstdlib>
 
@@ -23,13 +24,13 @@ class StoreSceneTest : public ::testing::Test {
         eb::log::setLevel(eb::LogLevel::Off);
         eb::log::startCapture();
         engine_ = std::make_unique<eb::Engine>(eb::Engine::Options{content_, data_, 1});
-        registerAll(engine_->types());
+        registerGameTypes(*engine_);
         eb::Statics::resetAll();
         engine_->prefs().open(data_ / "prefs.json");
         std::string error;
         ASSERT_TRUE(engine_->loadSettings(error)) << error;
-        engine_->setSceneList({{"Store", content_ / "scenes" / "Store.json"},
-                               {"MainMenuW1", data_ / "MainMenuW1.json"}});
+        engine_->setSceneList(
+            {{"Store", content_ / "scenes" / "Store.json"}, {"MainMenuW1", data_ / "MainMenuW1.json"}});
         ASSERT_EQ(eb::writeFileAtomic(data_ / "MainMenuW1.json", std::string(R"({"objects": []})")), "");
     }
     void TearDown() override {
@@ -141,6 +142,7 @@ TEST_F(StoreSceneTest, UnreadableSaveIsKeptAsideBeforeTheNextPurchase) {
 TEST_F(StoreSceneTest, BackButtonLeavesForTheMenu) {
     open(0);
     ASSERT_TRUE(find("Canvas/Header/Back")->get<eb::Button>()->click());
-    for (int i = 0; i < 3; ++i) engine_->frame(1.0f / 60);
+    for (int i = 0; i < 3; ++i)
+        engine_->frame(1.0f / 60);
     EXPECT_EQ(engine_->sceneName(), "MainMenuW1");
 }
