@@ -1,9 +1,12 @@
 #include "game/register.hpp"
 
+#include "game/level/CameraFollow.hpp"
+#include "game/level/TimeBar.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/statics.hpp"
 
 // Component types of this subsystem and the resets of its class-wide fields.
 void registerLevelTypes(eb::Engine& engine) {
-    (void)engine;
+    auto& r = engine.types();
+    r.add<TimeBar>("TimeBar");
+    r.add<CameraFollow>("CameraFollow");
 }

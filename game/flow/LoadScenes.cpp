@@ -1,0 +1,50 @@
+#include "game/flow/LoadScenes.hpp"
+
+#include "game/core/names.hpp"
+
+std::string worldMenuOf(const std::string& currentLevel) {
+    int world = scenes::worldOfLevel(currentLevel);
+    for (std::size_t i = 0; i < scenes::Intro.size(); ++i)
+        if (currentLevel == scenes::Intro[i]) world = static_cast<int>(i) + 1;
+    if (currentLevel == scenes::FinalBoss) world = 4;
+    return world == 0 ? std::string() : std::string(scenes::MainMenu[static_cast<std::size_t>(world - 1)]);
+}
+
+void LoadScenes::start() {
+    loadScene = eb::prefs().getString(keys::CurrentLevel);
+    // Flags first, in this order, then the world of the current level.
+    if (isIntro)
+        levelToLoad = scenes::Start;
+    else if (isSelectLevel)
+        levelToLoad = scenes::LevelSelect[0];
+    else if (isStore)
+        levelToLoad = scenes::Store;
+    else if (isBoss)
+        levelToLoad = scenes::MainMenu[3];
+    else if (auto menu = worldMenuOf(loadScene); !menu.empty())
+        levelToLoad = menu;
+}
+
+void LoadScenes::LoadLevel() {
+    startRoutine(SceneLoader());
+}
+
+eb::Routine LoadScenes::SceneLoader() {
+    co_await eb::WaitSeconds{secToWait};
+    // Read again: a completed level has stored its next level since start.
+    loadScene = eb::prefs().getString(keys::CurrentLevel);
+    eb::engine().loadScene(isLevel ? loadScene : levelToLoad);
+}
+
+void LoadScenes::reflect(eb::TypeBuilder<LoadScenes>& t) {
+    t.field("levelToLoad", &LoadScenes::levelToLoad)
+        .field("secToWait", &LoadScenes::secToWait)
+        .field("isLevel", &LoadScenes::isLevel)
+        .field("isStore", &LoadScenes::isStore)
+        .field("isIntro", &LoadScenes::isIntro)
+        .field("isBoss", &LoadScenes::isBoss)
+        .field("isSelectLevel", &LoadScenes::isSelectLevel)
+        .field("loadScene", &LoadScenes::loadScene)
+        .op("LoadLevel", &LoadScenes::LoadLevel)
+        .routine("SceneLoader", &LoadScenes::SceneLoader);
+}
