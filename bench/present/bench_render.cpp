@@ -59,7 +59,6 @@ void BM_RenderFrame(benchmark::State& state) {
     WindowConfig cfg;
     cfg.vsync = false;
     cfg.finishFrames = true;
-    if (std::getenv("EB_MSAA")) cfg.msaa = std::atoi(std::getenv("EB_MSAA"));
     std::string err;
     if (!window.open(cfg, &err)) {
         state.SkipWithError(("no GL context: " + err).c_str());
@@ -104,9 +103,6 @@ void BM_RenderFrame(benchmark::State& state) {
         }
         buildScene(d, t);
         buildHud(d, frame, window.width(), window.height(), icon);
-        if (std::getenv("EB_NO_MESH")) d.meshes.clear();
-        if (std::getenv("EB_NO_PART")) d.particles.clear();
-        if (std::getenv("EB_NO_UI")) d.ui.clear();
         renderer.render(d, window.width(), window.height());
         window.present();
         ++frame;
@@ -121,6 +117,7 @@ void BM_RenderFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = st.drawCalls;
     state.counters["meshes"] = st.opaqueInstances + st.transparentInstances;
+    state.counters["triangles"] = st.triangles;
     state.counters["particles"] = st.particles;
     state.counters["ui"] = st.uiElements;
     renderer.shutdown();

@@ -113,7 +113,8 @@ class AudioSystem {
 };
 
 // One sound emitter: an assigned clip played from its start (restarting what it
-// was playing), and clips played once over whatever is playing.
+// was playing), and clips played once over whatever is playing. Its sounds stop
+// when it goes; the AudioSystem must outlive it.
 class AudioSource {
   public:
     explicit AudioSource(AudioSystem& system, AudioGroup group = AudioGroup::Fx);

@@ -1,6 +1,8 @@
 #include "platform/present/gl.hpp"
 
 #include <SDL.h>
+#include <cstring>
+#include <initializer_list>
 
 namespace eb::gl {
 
@@ -28,6 +30,15 @@ bool load(const char** missing) {
 
 bool loaded() {
     return g_loaded;
+}
+
+bool softwareRenderer() {
+    if (!g_loaded) return false;
+    const char* r = reinterpret_cast<const char*>(GetString(GL_RENDERER));
+    if (!r) return false;
+    for (const char* name : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (std::strstr(r, name)) return true;
+    return false;
 }
 
 } // namespace eb::gl

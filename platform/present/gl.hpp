@@ -21,6 +21,7 @@
     X(PFNGLREADPIXELSPROC, ReadPixels)                                                                       \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                                     \
     X(PFNGLFINISHPROC, Finish)                                                                               \
+    X(PFNGLFLUSHPROC, Flush)                                                                                 \
     X(PFNGLCREATESHADERPROC, CreateShader)                                                                   \
     X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                                   \
     X(PFNGLCOMPILESHADERPROC, CompileShader)                                                                 \
@@ -38,6 +39,7 @@
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                                                         \
     X(PFNGLUNIFORM1FPROC, Uniform1f)                                                                         \
     X(PFNGLUNIFORM2FPROC, Uniform2f)                                                                         \
+    X(PFNGLUNIFORM2IPROC, Uniform2i)                                                                         \
     X(PFNGLUNIFORM3FPROC, Uniform3f)                                                                         \
     X(PFNGLUNIFORM4FPROC, Uniform4f)                                                                         \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                                           \
@@ -54,6 +56,7 @@
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                                                     \
     X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                                                 \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                                       \
+    X(PFNGLDRAWELEMENTSPROC, DrawElements)                                                                   \
     X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)                                                     \
     X(PFNGLGENTEXTURESPROC, GenTextures)                                                                     \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                                     \
@@ -73,5 +76,7 @@ EB_GL_FUNCTIONS(EB_GL_DECLARE)
 // point in `missing`) when the driver lacks something.
 bool load(const char** missing = nullptr);
 bool loaded();
+// True for CPU rasterisers (llvmpipe and the like).
+bool softwareRenderer();
 
 } // namespace eb::gl

@@ -118,6 +118,7 @@ struct Mat4 {
     }
     constexpr Vec3 translation() const { return {at(0, 3), at(1, 3), at(2, 3)}; }
 
+    static constexpr Mat4 identity() { return {}; }
     static constexpr Mat4 translate(Vec3 t) {
         Mat4 r;
         r.at(0, 3) = t.x;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace eb {
@@ -44,9 +45,9 @@ struct PictureTexture {
     GLuint texture = 0;
 };
 
-constexpr int kMeshFloats = 21;     // model (16), colour (4), shading (1)
-constexpr int kParticleFloats = 10; // position, size, colour, rotation, shape
-constexpr int kUiFloats = 16;       // rect, uv rect, colour, fill
+constexpr int kMeshFloats = 21;           // model (16), colour (4), shading (1)
+constexpr int kParticleVertexFloats = 10; // position, corner, colour, shape
+constexpr int kUiFloats = 16;             // rect, uv rect, colour, fill
 
 GLuint compile(GLenum type, const std::string& src, std::string& error) {
     GLuint s = gl::CreateShader(type);
@@ -122,13 +123,16 @@ void enableInstanced(int first, int count) {
     }
 }
 
-// One dynamic buffer refilled every frame (orphaned, so the driver never waits).
-void upload(GLuint buffer, const std::vector<float>& data, std::size_t& capacity) {
-    gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
-    auto bytes = static_cast<GLsizeiptr>(data.size() * sizeof(float));
-    if (static_cast<std::size_t>(bytes) > capacity) capacity = std::max<std::size_t>(bytes, capacity * 2);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
-    if (bytes > 0) gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, data.data());
+// One dynamic buffer refilled every frame. GPUs get a fresh allocation
+// (orphaning, so they never wait on the last frame); a software rasteriser has
+// finished with it already and would only pay page faults for new memory.
+void upload(GLenum target, GLuint buffer, const void* bytes, std::size_t size, std::size_t& capacity,
+            bool inPlace) {
+    gl::BindBuffer(target, buffer);
+    bool grow = size > capacity;
+    if (grow) capacity = std::max<std::size_t>(size, capacity * 2);
+    if (grow || !inPlace) gl::BufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    if (size > 0) gl::BufferSubData(target, 0, static_cast<GLsizeiptr>(size), bytes);
 }
 
 GLuint quadVao(GLuint& vbo, float lo, float hi, int firstInstanced, int instancedCount) {
@@ -154,11 +158,13 @@ void pushColor(std::vector<float>& out, Color c) {
 
 struct Renderer::Impl {
     bool ready = false;
+    bool software = false;
     GLuint meshProg = 0, skyProg = 0, particleProg = 0, uiProg = 0;
     std::array<GpuMesh, kMeshKindCount * kMeshDetailLevels> meshes{};
     GLuint meshInstances = 0, particleInstances = 0, uiInstances = 0;
     std::size_t meshCap = 0, particleCap = 0, uiCap = 0;
-    GLuint particleVao = 0, particleQuad = 0, uiVao = 0, uiQuad = 0, emptyVao = 0;
+    GLuint particleVao = 0, particleIndices = 0, uiVao = 0, uiQuad = 0, emptyVao = 0;
+    std::size_t particleIndexQuads = 0;
     GLuint white = 0;
     std::unordered_map<const PictureData*, PictureTexture> pictures;
     std::uint64_t frame = 0;
@@ -174,14 +180,20 @@ struct Renderer::Impl {
         bool opaque;
     };
     std::vector<Sorted> order;
-    std::vector<const Particle*> alphaParticles, addParticles;
+    std::vector<std::pair<float, const Particle*>> alphaParticles, addParticles;
     std::vector<GLuint> uiTextures;
+    struct Run {
+        std::uint16_t batch;
+        std::size_t first, count; // into `order`
+    };
+    std::vector<Run> runs;
 
     bool init(bool gles, std::string& error);
     void shutdown();
     void drawSky(const DrawList& list, float aspect);
     void drawMeshes(const DrawList& list, const Mat4& viewProj, float aspect, int height);
-    void drawParticles(const DrawList& list, const Mat4& viewProj);
+    void packInstances(const DrawList& list);
+    void drawParticles(const DrawList& list, const Mat4& viewProj, float aspect, int height);
     void drawUi(const DrawList& list, int width, int height);
     GLuint pictureTexture(const Picture& pic);
     void meshUniforms(const DrawList& list);
@@ -193,6 +205,7 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
         error = "no GL context";
         return false;
     }
+    software = gl::softwareRenderer();
     meshProg = link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
     skyProg = meshProg ? link(gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
     particleProg = skyProg ? link(gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
@@ -229,7 +242,19 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
         enableInstanced(2, 6);
     }
     gl::BindVertexArray(0);
-    particleVao = quadVao(particleQuad, -0.5f, 0.5f, 1, 3);
+    gl::GenVertexArrays(1, &particleVao);
+    gl::BindVertexArray(particleVao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, particleInstances);
+    const auto stride = static_cast<GLsizei>(kParticleVertexFloats * sizeof(float));
+    const int sizes[] = {3, 2, 4, 1};
+    for (GLuint a = 0, offset = 0; a < 4; offset += static_cast<GLuint>(sizes[a]), ++a) {
+        gl::EnableVertexAttribArray(a);
+        gl::VertexAttribPointer(
+            a, sizes[a], GL_FLOAT, GL_FALSE, stride,
+            reinterpret_cast<const void*>(static_cast<std::size_t>(offset) * sizeof(float)));
+    }
+    gl::GenBuffers(1, &particleIndices);
+    gl::BindVertexArray(0);
     uiVao = quadVao(uiQuad, 0.0f, 1.0f, 1, 4);
     gl::GenVertexArrays(1, &emptyVao);
 
@@ -260,14 +285,15 @@ void Renderer::Impl::shutdown() {
     }
     for (GLuint* vao : {&particleVao, &uiVao, &emptyVao})
         gl::DeleteVertexArrays(1, vao);
-    for (GLuint* b : {&meshInstances, &particleInstances, &uiInstances, &particleQuad, &uiQuad})
+    for (GLuint* b : {&meshInstances, &particleInstances, &uiInstances, &particleIndices, &uiQuad})
         gl::DeleteBuffers(1, b);
     gl::DeleteTextures(1, &white);
     for (GLuint p : {meshProg, skyProg, particleProg, uiProg})
         if (p) gl::DeleteProgram(p);
     meshProg = skyProg = particleProg = uiProg = 0;
     particleVao = uiVao = emptyVao = meshInstances = particleInstances = uiInstances = 0;
-    particleQuad = uiQuad = white = 0;
+    particleIndices = uiQuad = white = 0;
+    particleIndexQuads = 0;
     meshCap = particleCap = uiCap = 0;
     ready = false;
 }
@@ -287,8 +313,10 @@ void Renderer::Impl::drawSky(const DrawList& list, float aspect) {
     uniform(skyProg, "uLightColor", list.lighting.light, list.lighting.intensity);
     gl::Disable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
+    const int cols = 24, rows = 16;
+    gl::Uniform2i(gl::GetUniformLocation(skyProg, "uGrid"), cols, rows);
     gl::BindVertexArray(emptyVao);
-    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    gl::DrawArrays(GL_TRIANGLES, 0, cols * rows * 6);
     ++stats.drawCalls;
 }
 
@@ -355,6 +383,18 @@ int detailFor(MeshKind kind, float screenRadius) {
 
 } // namespace
 
+void Renderer::Impl::packInstances(const DrawList& list) {
+    data.clear();
+    data.reserve(order.size() * kMeshFloats);
+    for (const Sorted& s : order) {
+        const MeshInstance& m = list.meshes[s.index];
+        data.insert(data.end(), m.model.m.begin(), m.model.m.end());
+        pushColor(data, m.color);
+        data.push_back(static_cast<float>(m.shading));
+    }
+    upload(GL_ARRAY_BUFFER, meshInstances, data.data(), data.size() * sizeof(float), meshCap, software);
+}
+
 void Renderer::Impl::drawMeshes(const DrawList& list, const Mat4& viewProj, float aspect, int height) {
     const ViewVolume view(list.camera, aspect, height);
     // Opaque instances first, grouped by mesh and near to far inside a group
@@ -387,88 +427,105 @@ void Renderer::Impl::drawMeshes(const DrawList& list, const Mat4& viewProj, floa
     stats.culledInstances = culled;
     if (order.empty()) return;
 
-    data.clear();
-    data.reserve(order.size() * kMeshFloats);
-    for (const Sorted& s : order) {
-        const MeshInstance& m = list.meshes[s.index];
-        data.insert(data.end(), m.model.m.begin(), m.model.m.end());
-        pushColor(data, m.color);
-        data.push_back(static_cast<float>(m.shading));
+    // Runs of neighbours sharing a mesh: one draw each.
+    runs.clear();
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i;
+        while (j < order.size() && order[j].batch == order[i].batch && order[j].opaque == order[i].opaque)
+            ++j;
+        runs.push_back({order[i].batch, i, j - i});
+        i = j;
     }
-    upload(meshInstances, data, meshCap);
+    packInstances(list);
 
     gl::UseProgram(meshProg);
     uniform(meshProg, "uViewProj", viewProj);
     meshUniforms(list);
     gl::Enable(GL_DEPTH_TEST);
     gl::Enable(GL_CULL_FACE);
-
-    auto drawRuns = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end;) {
-            std::uint16_t batch = order[i].batch;
-            std::size_t j = i;
-            while (j < end && order[j].batch == batch)
-                ++j;
-            const GpuMesh& gm = meshes[batch];
+    auto drawRuns = [&](bool opaque) {
+        for (const Run& run : runs) {
+            if (order[run.first].opaque != opaque) continue;
+            const GpuMesh& gm = meshes[run.batch];
             gl::BindVertexArray(gm.vao);
-            instanceAttribs(meshInstances, 2, 6, 1, kMeshFloats, i * kMeshFloats * sizeof(float));
+            instanceAttribs(meshInstances, 2, 6, 1, kMeshFloats, run.first * kMeshFloats * sizeof(float));
             gl::DrawElementsInstanced(GL_TRIANGLES, gm.count, GL_UNSIGNED_SHORT, nullptr,
-                                      static_cast<GLsizei>(j - i));
+                                      static_cast<GLsizei>(run.count));
             ++stats.drawCalls;
-            i = j;
+            stats.triangles += gm.count / 3 * static_cast<int>(run.count);
         }
     };
     gl::Disable(GL_BLEND);
     gl::DepthMask(GL_TRUE);
-    drawRuns(0, opaqueCount);
+    drawRuns(true);
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl::DepthMask(GL_FALSE);
-    drawRuns(opaqueCount, order.size());
+    drawRuns(false);
     gl::Disable(GL_CULL_FACE);
 }
 
-void Renderer::Impl::drawParticles(const DrawList& list, const Mat4& viewProj) {
+void Renderer::Impl::drawParticles(const DrawList& list, const Mat4& viewProj, float aspect, int height) {
     stats.particles = 0;
     if (list.particles.empty()) return;
-    const Vec3 eye = list.camera.position, forward = list.camera.rotation.rotate({0, 0, 1});
+    const ViewVolume view(list.camera, aspect, height);
     alphaParticles.clear();
     addParticles.clear();
     for (const Particle& p : list.particles) {
-        if (p.color.a <= 0 || p.size <= 0) continue;
-        (p.blend == ParticleBlend::Additive ? addParticles : alphaParticles).push_back(&p);
+        float depth = 0;
+        if (p.color.a <= 0 || p.size <= 0 || !view.sees(p.position, p.size * 0.71f, depth)) continue;
+        (p.blend == ParticleBlend::Additive ? addParticles : alphaParticles).emplace_back(depth, &p);
     }
     // Additive particles need no order; alpha-blended ones far to near.
-    std::sort(alphaParticles.begin(), alphaParticles.end(), [&](const Particle* a, const Particle* b) {
-        return dot(a->position - eye, forward) > dot(b->position - eye, forward);
-    });
-    data.clear();
-    for (const auto* group : {&alphaParticles, &addParticles})
-        for (const Particle* p : *group) {
-            data.insert(data.end(), {p->position.x, p->position.y, p->position.z, p->size});
-            pushColor(data, p->color);
-            data.insert(data.end(), {p->rotation, static_cast<float>(p->shape)});
-        }
+    std::sort(alphaParticles.begin(), alphaParticles.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
     stats.particles = static_cast<int>(alphaParticles.size() + addParticles.size());
     if (stats.particles == 0) return;
-    upload(particleInstances, data, particleCap);
+
+    // Camera-facing quads, turned by each particle's rotation in the screen plane.
+    const Vec3 right = list.camera.rotation.rotate({1, 0, 0}), up = list.camera.rotation.rotate({0, 1, 0});
+    data.clear();
+    data.reserve(static_cast<std::size_t>(stats.particles) * 4 * kParticleVertexFloats);
+    for (const auto* group : {&alphaParticles, &addParticles})
+        for (const auto& [depth, p] : *group) {
+            float h = p->size * 0.5f, c = std::cos(p->rotation) * h, sn = std::sin(p->rotation) * h;
+            const Vec3 r = right * c + up * sn, u = up * c - right * sn;
+            const float shape = static_cast<float>(p->shape);
+            for (auto [cx, cy] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+                Vec3 v = p->position + r * cx + u * cy;
+                data.insert(data.end(),
+                            {v.x, v.y, v.z, cx, cy, p->color.r, p->color.g, p->color.b, p->color.a, shape});
+            }
+        }
+    upload(GL_ARRAY_BUFFER, particleInstances, data.data(), data.size() * sizeof(float), particleCap,
+           software);
+
+    const auto quads = static_cast<std::size_t>(stats.particles);
+    gl::BindVertexArray(particleVao);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIndices);
+    if (quads > particleIndexQuads) {
+        particleIndexQuads = std::max<std::size_t>(quads, particleIndexQuads * 2);
+        std::vector<std::uint32_t> idx;
+        idx.reserve(particleIndexQuads * 6);
+        for (std::uint32_t q = 0; q < particleIndexQuads; ++q)
+            idx.insert(idx.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
+                       idx.data(), GL_STATIC_DRAW);
+    }
 
     gl::UseProgram(particleProg);
     uniform(particleProg, "uViewProj", viewProj);
-    uniform(particleProg, "uRight", list.camera.rotation.rotate({1, 0, 0}));
-    uniform(particleProg, "uUp", list.camera.rotation.rotate({0, 1, 0}));
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
     gl::Enable(GL_BLEND);
-    gl::BindVertexArray(particleVao);
     std::size_t first = 0;
     for (const auto* group : {&alphaParticles, &addParticles}) {
         if (group->empty()) continue;
         bool additive = group == &addParticles;
         gl::BlendFuncSeparate(GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                               GL_ONE_MINUS_SRC_ALPHA);
-        instanceAttribs(particleInstances, 1, 3, 2, kParticleFloats, first * kParticleFloats * sizeof(float));
-        gl::DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(group->size()));
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(group->size() * 6), GL_UNSIGNED_INT,
+                         reinterpret_cast<const void*>(first * 6 * sizeof(std::uint32_t)));
         ++stats.drawCalls;
         first += group->size();
     }
@@ -571,7 +628,7 @@ void Renderer::Impl::drawUi(const DrawList& list, int width, int height) {
     }
     stats.uiElements = static_cast<int>(textures.size());
     if (textures.empty()) return;
-    upload(uiInstances, data, uiCap);
+    upload(GL_ARRAY_BUFFER, uiInstances, data.data(), data.size() * sizeof(float), uiCap, software);
 
     gl::UseProgram(uiProg);
     gl::Uniform2f(gl::GetUniformLocation(uiProg, "uScreen"), static_cast<float>(width),
@@ -640,7 +697,10 @@ const FrameStats& Renderer::render(const DrawList& list, int width, int height) 
 
     r.drawSky(list, aspect);
     r.drawMeshes(list, viewProj, aspect, height);
-    r.drawParticles(list, viewProj);
+    // A software rasteriser starts on what it has been handed while this
+    // thread sets up the rest; tiled GPUs would pay for a mid-frame flush.
+    if (r.software) gl::Flush();
+    r.drawParticles(list, viewProj, aspect, height);
     r.drawUi(list, width, height);
     gl::BindVertexArray(0);
 

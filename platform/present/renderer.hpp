@@ -16,6 +16,7 @@ struct FrameStats {
     int transparentInstances = 0;
     int culledInstances = 0; // outside the view
     int particles = 0;
+    int triangles = 0; // of meshes
     int uiElements = 0;
     int textsRasterised = 0;
     int textureUploads = 0;

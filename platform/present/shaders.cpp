@@ -22,7 +22,7 @@ layout(location = 7) in float iShading;
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColor;
+flat out vec4 vColor;
 flat out float vShading;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -42,7 +42,7 @@ void main() {
 const char* const kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColor;
+flat in vec4 vColor;
 flat in float vShading;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -75,17 +75,9 @@ void main() {
 }
 )";
 
+// The sky is smooth: worked out at the corners of a coarse screen grid and
+// interpolated, which spares a software rasteriser a full-screen shader.
 const char* const kSkyVertex = R"(
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* const kSkyFragment = R"(
-in vec2 vNdc;
 uniform vec3 uForward;
 uniform vec3 uRight;
 uniform vec3 uUp;
@@ -94,9 +86,16 @@ uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
-out vec4 fragColor;
+uniform ivec2 uGrid;
+out vec3 vColor;
 void main() {
-    vec3 ray = normalize(uForward + uRight * (vNdc.x * uTanHalf.x) + uUp * (vNdc.y * uTanHalf.y));
+    int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;
+    ivec2 c = ivec2(cell - (cell / uGrid.x) * uGrid.x, cell / uGrid.x);
+    // Two triangles per cell: (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+    int dx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+    int dy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+    vec2 p = vec2(c + ivec2(dx, dy)) / vec2(uGrid) * 2.0 - 1.0;
+    vec3 ray = normalize(uForward + uRight * (p.x * uTanHalf.x) + uUp * (p.y * uTanHalf.y));
     float t = smoothstep(-0.05, 0.65, ray.y);
     vec3 color = mix(uHorizon, uTop, t);
     float sun = max(dot(ray, uToLight), 0.0);
@@ -104,35 +103,39 @@ void main() {
     sun = sun * sun;
     sun = sun * sun;
     color += uLightColor * (sun * sun * 0.35);
-    fragColor = vec4(color, 1.0);
+    vColor = color;
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
+const char* const kSkyFragment = R"(
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// Particles arrive as finished quads (expanded on the CPU): thousands of
+// four-vertex instances cost more than the particles themselves.
 const char* const kParticleVertex = R"(
-layout(location = 0) in vec2 aCorner;
-layout(location = 1) in vec4 iPosSize;
-layout(location = 2) in vec4 iColor;
-layout(location = 3) in vec2 iRotShape;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aShape;
 uniform mat4 uViewProj;
-uniform vec3 uRight;
-uniform vec3 uUp;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 flat out float vShape;
 void main() {
-    float c = cos(iRotShape.x), s = sin(iRotShape.x);
-    vec2 p = vec2(c * aCorner.x - s * aCorner.y, s * aCorner.x + c * aCorner.y) * iPosSize.w;
-    vec3 world = iPosSize.xyz + uRight * p.x + uUp * p.y;
-    vUv = aCorner * 2.0;
-    vColor = iColor;
-    vShape = iRotShape.y;
-    gl_Position = uViewProj * vec4(world, 1.0);
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
 const char* const kParticleFragment = R"(
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 flat in float vShape;
 out vec4 fragColor;
 void main() {
@@ -155,7 +158,7 @@ layout(location = 4) in vec4 iFill; // method, amount, origin, clockwise
 uniform vec2 uScreen;
 out vec2 vLocal;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 flat out vec4 vFill;
 void main() {
     vec2 p = iRect.xy + aCorner * iRect.zw;
@@ -172,7 +175,7 @@ void main() {
 const char* const kUiFragment = R"(
 in vec2 vLocal;
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 flat in vec4 vFill;
 uniform sampler2D uTexture;
 out vec4 fragColor;

@@ -85,7 +85,14 @@ bool Window::createContext(std::string& error) {
                 gl::GetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
                 gl::GetIntegerv(GL_SAMPLES, &samples);
                 samples_ = buffers > 0 ? samples : 0;
-                return true;
+                // Multisampling on a CPU rasteriser costs more than it is worth.
+                if (samples_ == 0 || !gl::softwareRenderer()) return true;
+                log::info("Software rasteriser: multisampling off");
+                SDL_GL_DeleteContext(context_);
+                context_ = nullptr;
+                SDL_DestroyWindow(window_);
+                window_ = nullptr;
+                continue;
             }
             error = std::string("the GL driver lacks ") + missing;
             SDL_GL_DeleteContext(context_);

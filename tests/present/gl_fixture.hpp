@@ -5,10 +5,30 @@
 #include "platform/present/window.hpp"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <memory>
+#include <string_view>
 
 namespace eb::test {
+
+// SDL unloads the GL driver when video quits; what the driver still holds then
+// looks leaked to LeakSanitizer. Keeping the driver mapped lets it see the
+// blocks are still reachable. Call once a window is open.
+inline void keepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            for (std::string_view key : {"_dri.so", "mesa", "libEGL", "libGL", "glapi", "LLVM", "gbm"})
+                if (name.find(key) != std::string_view::npos) {
+                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    break;
+                }
+            return 0;
+        },
+        nullptr);
+}
 
 class GlTest : public ::testing::Test {
   protected:
@@ -24,6 +44,7 @@ class GlTest : public ::testing::Test {
         cfg.highDpi = false;
         std::string err;
         if (!window.open(cfg, &err)) GTEST_SKIP() << "no GL context: " << err;
+        keepGlDriverLoaded();
         if (!renderer.init(window.gles(), &err)) GTEST_SKIP() << "renderer: " << err;
         list.camera.skyTop = {0, 0, 0, 0};
         list.camera.clear = {0, 0, 0, 1};

@@ -135,6 +135,35 @@ TEST_F(GlTest, TransparentMeshesBlendOverWhatIsBehind) {
     EXPECT_NEAR(c[2], 128, 12);
 }
 
+// The same shader bodies must build as GLSL ES 3.00 for phones.
+TEST(GlesContext, DrawsTheSameSceneWithGlslEs) {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Window window;
+    WindowConfig cfg;
+    cfg.width = 96;
+    cfg.height = 64;
+    cfg.gles = true;
+    cfg.msaa = 0;
+    std::string err;
+    if (!window.open(cfg, &err) || !window.gles()) GTEST_SKIP() << "no GLES 3.0 context " << err;
+    test::keepGlDriverLoaded();
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init(true, &err)) << err;
+    DrawList list;
+    list.camera.position = {0, 0, -4};
+    list.camera.skyTop = {0.2f, 0.3f, 0.8f, 1};
+    list.fog.enabled = true;
+    list.mesh(MeshKind::Sphere, Mat4::identity(), {1, 0.5f, 0, 1}, Shading::Flat);
+    list.particles.push_back({{0, 0, -2}, 0.3f, {1, 1, 1, 1}, 0, ParticleBlend::Additive});
+    list.image({{0, 0, 20, 20}, {0, 1, 0, 1}, {}, FillMethod::Radial, 0.5f});
+    const FrameStats& st = renderer.render(list, window.width(), window.height());
+    EXPECT_EQ(st.drawCalls, 4);
+    auto px = window.readPixels();
+    const std::uint8_t* centre = &px[(32 * 96 + 48) * 4];
+    EXPECT_GT(centre[0], 100);
+    renderer.shutdown();
+}
+
 struct FillCase {
     const char* name;
     FillMethod method;

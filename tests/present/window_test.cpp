@@ -1,3 +1,4 @@
+#include "gl_fixture.hpp"
 #include "platform/present/window.hpp"
 
 #include <SDL.h>
@@ -33,6 +34,7 @@ class WindowEventsTest : public ::testing::Test {
         cfg.msaa = 0;
         std::string err;
         if (!w.open(cfg, &err)) GTEST_SKIP() << "no window: " << err;
+        test::keepGlDriverLoaded();
     }
     SDL_Event windowEvent(Uint8 what) {
         SDL_Event e{};

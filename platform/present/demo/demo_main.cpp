@@ -130,7 +130,7 @@ void buildHud(DrawList& d, int w, int h, const Picture& gem, const Picture& circ
     d.image({{cx - 38, cy - 38, 76, 76}, {0.16f, 0.12f, 0.28f, 1}, circle});
     d.text({"3", 44, ink, {cx - 50, cy - 50, 100, 100}, HAlign::Center, VAlign::Middle});
 
-    float pulse = 0.75f + 0.25f * std::sin(t * 4);
+    float pulse = 0.9f + 0.1f * std::sin(t * 4);
     d.text({"TAP TO JUMP",
             40,
             {1, 1, 1, pulse},
@@ -216,6 +216,10 @@ int main(int argc, char** argv) {
         d.camera.rotation = Quat::euler(Vec3{17, 76, 0} + shake.rotation);
         buildCourse(d, t);
         d.mesh(MeshKind::Sphere, at(ball), {1.0f, 0.42f, 0.18f, 1});
+        // A soft blob shadow: shrinks and fades as the ball rises.
+        float lift = ball.y - 0.5f, blob = 0.9f - lift * 0.2f;
+        d.mesh(MeshKind::Sphere, at({ballX, 0.01f, 0}, {blob, 0.02f, blob}),
+               {0.2f, 0.1f, 0.2f, 0.35f - lift * 0.12f}, Shading::Unlit);
         for (ParticleEmitter* e : {&fire, &fireworks, &confetti, &wind, &burst})
             e->appendTo(d);
         buildHud(d, window.width(), window.height(), gem, circle, t);
