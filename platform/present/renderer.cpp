@@ -66,10 +66,10 @@ GLuint compile(GLenum type, const std::string& src, std::string& error) {
     return s;
 }
 
-GLuint link(bool gles, const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, shaders::withVersion(gles, vs), error);
+GLuint link(bool gles, const char* vs, const char* fs, std::string& error, const char* shared = "") {
+    GLuint v = compile(GL_VERTEX_SHADER, shaders::withVersion(gles, vs, shared), error);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, shaders::withVersion(gles, fs), error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, shaders::withVersion(gles, fs, shared), error);
     if (!f) {
         gl::DeleteShader(v);
         return 0;
@@ -191,7 +191,8 @@ struct Renderer::Impl {
     bool init(bool gles, std::string& error);
     void shutdown();
     void drawSky(const DrawList& list, float aspect);
-    void drawMeshes(const DrawList& list, const Mat4& viewProj, float aspect, int height);
+    void prepareMeshes(const DrawList& list, float aspect, int height);
+    void drawMeshPass(const DrawList& list, const Mat4& viewProj, bool opaque);
     void packInstances(const DrawList& list);
     void drawParticles(const DrawList& list, const Mat4& viewProj, float aspect, int height);
     void drawUi(const DrawList& list, int width, int height);
@@ -206,7 +207,7 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
         return false;
     }
     software = gl::softwareRenderer();
-    meshProg = link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
+    meshProg = link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error, shaders::kMeshLighting);
     skyProg = meshProg ? link(gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
     particleProg = skyProg ? link(gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
     uiProg = particleProg ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error) : 0;
@@ -311,8 +312,9 @@ void Renderer::Impl::drawSky(const DrawList& list, float aspect) {
     uniform(skyProg, "uHorizon", cam.skyHorizon.a > 0 ? cam.skyHorizon : cam.clear);
     uniform(skyProg, "uToLight", -normalize(list.lighting.direction));
     uniform(skyProg, "uLightColor", list.lighting.light, list.lighting.intensity);
-    gl::Disable(GL_DEPTH_TEST);
+    gl::Enable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_BLEND);
     const int cols = 24, rows = 16;
     gl::Uniform2i(gl::GetUniformLocation(skyProg, "uGrid"), cols, rows);
     gl::BindVertexArray(emptyVao);
@@ -328,6 +330,7 @@ void Renderer::Impl::meshUniforms(const DrawList& list) {
     uniform(meshProg, "uAmbientSky", sq(l.ambientSky, 1));
     uniform(meshProg, "uAmbientGround", sq(l.ambientGround, 1));
     uniform(meshProg, "uCameraPos", list.camera.position);
+    uniform(meshProg, "uCameraForward", list.camera.rotation.rotate({0, 0, 1}));
     uniform(meshProg, "uFogColor", list.fog.color);
     float span = std::max(list.fog.end - list.fog.start, 1e-3f);
     gl::Uniform3f(gl::GetUniformLocation(meshProg, "uFog"), list.fog.start, 1.0f / span,
@@ -395,7 +398,7 @@ void Renderer::Impl::packInstances(const DrawList& list) {
     upload(GL_ARRAY_BUFFER, meshInstances, data.data(), data.size() * sizeof(float), meshCap, software);
 }
 
-void Renderer::Impl::drawMeshes(const DrawList& list, const Mat4& viewProj, float aspect, int height) {
+void Renderer::Impl::prepareMeshes(const DrawList& list, float aspect, int height) {
     const ViewVolume view(list.camera, aspect, height);
     // Opaque instances first, grouped by mesh and near to far inside a group
     // (the depth test then rejects hidden pixels early); transparent ones
@@ -425,10 +428,10 @@ void Renderer::Impl::drawMeshes(const DrawList& list, const Mat4& viewProj, floa
     stats.opaqueInstances = static_cast<int>(opaqueCount);
     stats.transparentInstances = static_cast<int>(order.size() - opaqueCount);
     stats.culledInstances = culled;
+    runs.clear();
     if (order.empty()) return;
 
     // Runs of neighbours sharing a mesh: one draw each.
-    runs.clear();
     for (std::size_t i = 0; i < order.size();) {
         std::size_t j = i;
         while (j < order.size() && order[j].batch == order[i].batch && order[j].opaque == order[i].opaque)
@@ -437,31 +440,33 @@ void Renderer::Impl::drawMeshes(const DrawList& list, const Mat4& viewProj, floa
         i = j;
     }
     packInstances(list);
+}
 
+void Renderer::Impl::drawMeshPass(const DrawList& list, const Mat4& viewProj, bool opaque) {
+    if (runs.empty()) return;
     gl::UseProgram(meshProg);
     uniform(meshProg, "uViewProj", viewProj);
     meshUniforms(list);
     gl::Enable(GL_DEPTH_TEST);
     gl::Enable(GL_CULL_FACE);
-    auto drawRuns = [&](bool opaque) {
-        for (const Run& run : runs) {
-            if (order[run.first].opaque != opaque) continue;
-            const GpuMesh& gm = meshes[run.batch];
-            gl::BindVertexArray(gm.vao);
-            instanceAttribs(meshInstances, 2, 6, 1, kMeshFloats, run.first * kMeshFloats * sizeof(float));
-            gl::DrawElementsInstanced(GL_TRIANGLES, gm.count, GL_UNSIGNED_SHORT, nullptr,
-                                      static_cast<GLsizei>(run.count));
-            ++stats.drawCalls;
-            stats.triangles += gm.count / 3 * static_cast<int>(run.count);
-        }
-    };
-    gl::Disable(GL_BLEND);
-    gl::DepthMask(GL_TRUE);
-    drawRuns(true);
-    gl::Enable(GL_BLEND);
-    gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl::DepthMask(GL_FALSE);
-    drawRuns(false);
+    if (opaque) {
+        gl::Disable(GL_BLEND);
+        gl::DepthMask(GL_TRUE);
+    } else {
+        gl::Enable(GL_BLEND);
+        gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl::DepthMask(GL_FALSE);
+    }
+    for (const Run& run : runs) {
+        if (order[run.first].opaque != opaque) continue;
+        const GpuMesh& gm = meshes[run.batch];
+        gl::BindVertexArray(gm.vao);
+        instanceAttribs(meshInstances, 2, 6, 1, kMeshFloats, run.first * kMeshFloats * sizeof(float));
+        gl::DrawElementsInstanced(GL_TRIANGLES, gm.count, GL_UNSIGNED_SHORT, nullptr,
+                                  static_cast<GLsizei>(run.count));
+        ++stats.drawCalls;
+        stats.triangles += gm.count / 3 * static_cast<int>(run.count);
+    }
     gl::Disable(GL_CULL_FACE);
 }
 
@@ -695,11 +700,14 @@ const FrameStats& Renderer::render(const DrawList& list, int width, int height) 
     gl::FrontFace(GL_CW);
     gl::CullFace(GL_BACK);
 
+    // Sky after the opaque pass, at the far plane: it only fills what nothing covers.
+    r.prepareMeshes(list, aspect, height);
+    r.drawMeshPass(list, viewProj, true);
     r.drawSky(list, aspect);
-    r.drawMeshes(list, viewProj, aspect, height);
     // A software rasteriser starts on what it has been handed while this
     // thread sets up the rest; tiled GPUs would pay for a mid-frame flush.
     if (r.software) gl::Flush();
+    r.drawMeshPass(list, viewProj, false);
     r.drawParticles(list, viewProj, aspect, height);
     r.drawUi(list, width, height);
     gl::BindVertexArray(0);

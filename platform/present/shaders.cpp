@@ -2,14 +2,29 @@
 
 namespace eb::shaders {
 
-std::string withVersion(bool gles, const char* body) {
+std::string withVersion(bool gles, const char* body, const char* shared) {
     // Precision statements are legal (and ignored) in desktop GLSL 3.30.
     return std::string(gles ? "#version 300 es\n" : "#version 330 core\n") +
-           "precision highp float;\nprecision highp int;\n" + body;
+           "precision highp float;\nprecision highp int;\n" + shared + body;
 }
 
 // Lighting is done on squared colours (gamma 2), which keeps the falloff soft
-// and costs next to nothing on a software rasteriser.
+// and costs next to nothing. Smooth (Lambert) lighting depends only on the
+// normal, so it is worked out per vertex; flat shading needs the face normal
+// and is done per pixel. Fog uses the view depth, exact when interpolated.
+const char* const kMeshLighting = R"(
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPos;
+vec3 lit(vec3 n, vec3 base) {
+    float wrapped = clamp((dot(n, uToLight) + 0.25) / 1.25, 0.0, 1.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    return base * (ambient + uLightColor * wrapped);
+}
+)";
+
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -20,8 +35,10 @@ layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in float iShading;
 uniform mat4 uViewProj;
+uniform vec3 uCameraForward;
 out vec3 vWorld;
-out vec3 vNormal;
+out vec3 vLit;
+out float vDepth;
 flat out vec4 vColor;
 flat out float vShading;
 void main() {
@@ -31,8 +48,11 @@ void main() {
     vec3 inv = vec3(1.0 / max(dot(iModel0.xyz, iModel0.xyz), 1e-12),
                     1.0 / max(dot(iModel1.xyz, iModel1.xyz), 1e-12),
                     1.0 / max(dot(iModel2.xyz, iModel2.xyz), 1e-12));
-    vNormal = mat3(model) * (aNormal * inv);
+    vec3 n = normalize(mat3(model) * (aNormal * inv));
+    vec3 base = iColor.rgb * iColor.rgb;
+    vLit = iShading > 1.5 ? base : lit(n, base);
     vWorld = world.xyz;
+    vDepth = dot(world.xyz - uCameraPos, uCameraForward);
     vColor = iColor;
     vShading = iShading;
     gl_Position = uViewProj * world;
@@ -41,37 +61,26 @@ void main() {
 
 const char* const kMeshFragment = R"(
 in vec3 vWorld;
-in vec3 vNormal;
+in vec3 vLit;
+in float vDepth;
 flat in vec4 vColor;
 flat in float vShading;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
-uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec3 uFog; // start, 1 / (end - start), on
 out vec4 fragColor;
 void main() {
-    vec3 base = vColor.rgb * vColor.rgb;
-    vec3 toCamera = normalize(uCameraPos - vWorld);
-    vec3 color = base;
-    if (vShading < 1.5) {
-        vec3 n = vShading > 0.5 ? cross(dFdx(vWorld), dFdy(vWorld)) : vNormal;
-        n = normalize(n);
-        if (dot(n, toCamera) < 0.0) n = -n;
-        float ndl = dot(n, uToLight);
-        float wrapped = clamp((ndl + 0.25) / 1.25, 0.0, 1.0);
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        float rim = 1.0 - max(dot(n, toCamera), 0.0);
-        rim = rim * rim * rim * 0.35;
-        color = base * (ambient + uLightColor * wrapped) + uAmbientSky * rim * base;
+    // Derivatives outside any branch: they are only defined in uniform control flow.
+    vec3 face = cross(dFdx(vWorld), dFdy(vWorld));
+    vec3 color = vLit;
+    if (vShading > 0.5 && vShading < 1.5) {
+        vec3 n = normalize(face);
+        if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
+        color = lit(n, vColor.rgb * vColor.rgb);
     }
-    float fog = clamp((distance(uCameraPos, vWorld) - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
+    float fog = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
     color = mix(color, uFogColor * uFogColor, fog);
-    color = sqrt(clamp(color, 0.0, 1.0));
     // Premultiplied, so one blend mode serves opaque and transparent.
-    fragColor = vec4(color * vColor.a, vColor.a);
+    fragColor = vec4(sqrt(clamp(color, 0.0, 1.0)) * vColor.a, vColor.a);
 }
 )";
 
