@@ -72,7 +72,7 @@ void BM_RenderFrame(benchmark::State& state) {
     std::vector<std::uint8_t> px(64 * 64 * 4, 255);
     Picture icon = makePicture("icon", 64, 64, std::move(px));
 
-    std::vector<ParticleEmitter> emitters;
+    std::vector<ParticleSim> emitters;
     for (int i = 0; i < 20; ++i) {
         EmitterSettings s = i % 2 ? particle_presets::fire() : particle_presets::confetti();
         s.maxParticles = 200;

@@ -33,7 +33,7 @@ float dbToLinear(float db) {
     return std::pow(10.0f, std::min(db, 20.0f) / 20.0f);
 }
 
-AudioClipData::~AudioClipData() {
+SoundClipData::~SoundClipData() {
     if (chunk) Mix_FreeChunk(chunk);
     if (music) Mix_FreeMusic(music);
 }
@@ -105,7 +105,7 @@ void AudioSystem::shutdown() {
         // Clips may outlive the mixer in someone's hands; give the samples back now.
         for (auto& [name, clip] : clips_) {
             if (!clip) continue;
-            auto* data = const_cast<AudioClipData*>(clip.get());
+            auto* data = const_cast<SoundClipData*>(clip.get());
             if (data->chunk) Mix_FreeChunk(data->chunk);
             if (data->music) Mix_FreeMusic(data->music);
             data->chunk = nullptr;
@@ -120,19 +120,19 @@ void AudioSystem::shutdown() {
     channels_ = 0;
 }
 
-AudioClip AudioSystem::loadClip(std::string_view path, bool stream) {
+SoundClip AudioSystem::loadClip(std::string_view path, bool stream) {
     std::string key = std::string(path) + (stream ? "#stream" : "");
     if (auto it = clips_.find(key); it != clips_.end()) return it->second;
     auto fail = [&](const std::string& text) {
         if (warned_.insert(key).second) log::warning("Sound \"" + std::string(path) + "\" " + text);
         clips_.emplace(key, nullptr);
-        return AudioClip{};
+        return SoundClip{};
     };
     std::string why;
     auto file = resolveResource(root_, path, {".ogg", ".wav"}, why);
     if (!file) return fail(why);
 
-    auto clip = std::make_shared<AudioClipData>();
+    auto clip = std::make_shared<SoundClipData>();
     clip->name = std::string(path);
     clip->stream = stream;
     if (mixerOpen_) {
@@ -200,7 +200,7 @@ int AudioSystem::freeChannel() const {
     return -1;
 }
 
-AudioSystem::VoiceId AudioSystem::start(const AudioClip& clip, AudioGroup group, float volume, bool loop,
+AudioSystem::VoiceId AudioSystem::start(const SoundClip& clip, AudioGroup group, float volume, bool loop,
                                         bool oneShot) {
     if (!clip) return 0;
     update(0);
@@ -282,29 +282,29 @@ void AudioSystem::update(float dt) {
     });
 }
 
-AudioSource::AudioSource(AudioSystem& system, AudioGroup group) : system_(system), group_(group) {}
+AudioPlayer::AudioPlayer(AudioSystem& system, AudioGroup group) : system_(system), group_(group) {}
 
-AudioSource::~AudioSource() {
+AudioPlayer::~AudioPlayer() {
     stop();
 }
 
-void AudioSource::setVolume(float volume) {
+void AudioPlayer::setVolume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
     system_.setVolume(main_, volume_);
 }
 
-void AudioSource::play() {
+void AudioPlayer::play() {
     system_.stop(main_);
     main_ = system_.start(clip_, group_, volume_, loop_, false);
 }
 
-void AudioSource::playOneShot(const AudioClip& clip, float volumeScale) {
+void AudioPlayer::playOneShot(const SoundClip& clip, float volumeScale) {
     std::erase_if(shots_, [&](AudioSystem::VoiceId id) { return !system_.playing(id); });
     if (auto id = system_.start(clip, group_, volume_ * std::max(volumeScale, 0.0f), false, true))
         shots_.push_back(id);
 }
 
-void AudioSource::stop() {
+void AudioPlayer::stop() {
     system_.stop(main_);
     main_ = 0;
     for (auto id : shots_)
@@ -312,10 +312,10 @@ void AudioSource::stop() {
     shots_.clear();
 }
 
-bool AudioSource::isPlaying() const {
+bool AudioPlayer::isPlaying() const {
     return system_.playing(main_);
 }
-float AudioSource::outputVolume() const {
+float AudioPlayer::outputVolume() const {
     return system_.outputVolume(main_);
 }
 

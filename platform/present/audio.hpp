@@ -28,8 +28,8 @@ inline constexpr float kSilentDb = -80.0f;
 // 10^(dB/20), with kSilentDb and below exactly 0.
 float dbToLinear(float db);
 
-struct AudioClipData;
-using AudioClip = std::shared_ptr<const AudioClipData>;
+struct SoundClipData;
+using SoundClip = std::shared_ptr<const SoundClipData>;
 
 struct AudioConfig {
     bool enabled = true; // false: never touch the device (headless runs)
@@ -37,7 +37,7 @@ struct AudioConfig {
     int channels = 32; // simultaneous sounds
 };
 
-class AudioSource;
+class AudioPlayer;
 
 class AudioSystem {
   public:
@@ -56,7 +56,7 @@ class AudioSystem {
     // while they play instead of up front; one plays at a time. A missing or
     // unreadable file gives an empty clip and one warning per path.
     void setRoot(std::filesystem::path root) { root_ = std::move(root); }
-    AudioClip loadClip(std::string_view path, bool stream = false);
+    SoundClip loadClip(std::string_view path, bool stream = false);
 
     // Mixer parameters: name -> group, value in dB. The defaults are
     // "MusicVolume", "FxVolume" and "VoiceVolume".
@@ -80,18 +80,18 @@ class AudioSystem {
     void clearPlayed() { played_.clear(); }
 
   private:
-    friend class AudioSource;
+    friend class AudioPlayer;
     using VoiceId = std::uint64_t;
     struct Voice {
         VoiceId id = 0;
         int channel = -1; // -1: the music stream, or silent
-        AudioClip clip;
+        SoundClip clip;
         AudioGroup group = AudioGroup::Fx;
         float volume = 1;
         bool loop = false;
         float remaining = 0; // silent clock, seconds
     };
-    VoiceId start(const AudioClip& clip, AudioGroup group, float volume, bool loop, bool oneShot);
+    VoiceId start(const SoundClip& clip, AudioGroup group, float volume, bool loop, bool oneShot);
     void stop(VoiceId id);
     bool playing(VoiceId id) const;
     void setVolume(VoiceId id, float volume);
@@ -102,7 +102,7 @@ class AudioSystem {
     bool device_ = false, mixerOpen_ = false, sdlAudio_ = false;
     int channels_ = 0;
     std::filesystem::path root_;
-    std::unordered_map<std::string, AudioClip> clips_;
+    std::unordered_map<std::string, SoundClip> clips_;
     std::unordered_set<std::string> warned_;
     std::map<std::string, AudioGroup, std::less<>> parameters_{
         {"MusicVolume", AudioGroup::Music}, {"FxVolume", AudioGroup::Fx}, {"VoiceVolume", AudioGroup::Voice}};
@@ -115,15 +115,15 @@ class AudioSystem {
 // One sound emitter: an assigned clip played from its start (restarting what it
 // was playing), and clips played once over whatever is playing. Its sounds stop
 // when it goes; the AudioSystem must outlive it.
-class AudioSource {
+class AudioPlayer {
   public:
-    explicit AudioSource(AudioSystem& system, AudioGroup group = AudioGroup::Fx);
-    ~AudioSource();
-    AudioSource(const AudioSource&) = delete;
-    AudioSource& operator=(const AudioSource&) = delete;
+    explicit AudioPlayer(AudioSystem& system, AudioGroup group = AudioGroup::Fx);
+    ~AudioPlayer();
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
 
-    void setClip(AudioClip clip) { clip_ = std::move(clip); }
-    const AudioClip& clip() const { return clip_; }
+    void setClip(SoundClip clip) { clip_ = std::move(clip); }
+    const SoundClip& clip() const { return clip_; }
     void setGroup(AudioGroup g) { group_ = g; }
     AudioGroup group() const { return group_; }
     void setLoop(bool loop) { loop_ = loop; }
@@ -133,7 +133,7 @@ class AudioSource {
     float volume() const { return volume_; }
 
     void play();
-    void playOneShot(const AudioClip& clip, float volumeScale = 1);
+    void playOneShot(const SoundClip& clip, float volumeScale = 1);
     void stop();            // the assigned clip and every one-shot
     bool isPlaying() const; // the assigned clip
     // What reaches the mixer for the assigned clip, 0..1 (0 when not playing).
@@ -141,7 +141,7 @@ class AudioSource {
 
   private:
     AudioSystem& system_;
-    AudioClip clip_;
+    SoundClip clip_;
     AudioGroup group_;
     bool loop_ = false;
     float volume_ = 1;
@@ -149,13 +149,13 @@ class AudioSource {
     std::vector<AudioSystem::VoiceId> shots_;
 };
 
-struct AudioClipData {
+struct SoundClipData {
     std::string name;
     float seconds = 0; // 0 when unknown (a streamed clip without a device)
     bool stream = false;
     Mix_Chunk* chunk = nullptr;
     Mix_Music* music = nullptr;
-    ~AudioClipData();
+    ~SoundClipData();
 };
 
 } // namespace eb

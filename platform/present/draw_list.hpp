@@ -100,7 +100,7 @@ struct CameraView {
 };
 
 struct Lighting {
-    Vec3 direction = normalize(Vec3{-0.4f, -1.0f, 0.5f}); // where the light travels
+    Vec3 direction = (Vec3{-0.4f, -1.0f, 0.5f}).normalized(); // where the light travels
     Color light{1.0f, 0.96f, 0.9f, 1};
     float intensity = 1.0f;
     Color ambientSky{0.55f, 0.62f, 0.75f, 1}; // ambient from above

@@ -1,6 +1,7 @@
 #pragma once
 // Keyframed curves (fades, pulses): keys with tangents, Hermite in between,
 // held flat before the first key and after the last.
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ class FadeCurve {
     // On a bad shape returns nullopt with `error` naming `where` and the key.
     static std::optional<FadeCurve> fromJson(const nlohmann::json& j, std::string_view where,
                                              std::string& error);
+
+    // A curve asset below the content folder, for content references.
+    static std::shared_ptr<FadeCurve> loadAsset(const std::string& path, std::string& error);
 
     float evaluate(float time) const;
     bool empty() const { return keys_.empty(); }

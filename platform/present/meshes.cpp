@@ -20,7 +20,8 @@ void lathe(MeshData& mesh, const std::vector<ProfilePoint>& strip, int segments)
         float a = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments), c = std::cos(a),
               sn = std::sin(a);
         for (const ProfilePoint& p : strip)
-            mesh.vertices.push_back({{p.r * c, p.y, p.r * sn}, normalize(Vec3{p.nr * c, p.ny, p.nr * sn})});
+            mesh.vertices.push_back(
+                {{p.r * c, p.y, p.r * sn}, (Vec3{p.nr * c, p.ny, p.nr * sn}).normalized()});
     }
     for (int s = 0; s < segments; ++s)
         for (int i = 0; i + 1 < rows; ++i) {
@@ -80,7 +81,7 @@ void orient(MeshData& mesh) {
         std::uint16_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
         const MeshVertex &va = mesh.vertices[a], &vb = mesh.vertices[b], &vc = mesh.vertices[c];
         Vec3 face = cross(vb.position - va.position, vc.position - va.position);
-        if (length(face) < 1e-9f) continue;
+        if (face.length() < 1e-9f) continue;
         if (dot(face, va.normal + vb.normal + vc.normal) < 0) std::swap(b, c);
         kept.insert(kept.end(), {a, b, c});
     }
@@ -123,7 +124,7 @@ MeshData buildMesh(MeshKind kind, int detail) {
         break;
     case MeshKind::Cone: {
         // Side normals lean up by the slope: height 1, radius 0.5.
-        Vec3 n = normalize(Vec3{1, 0.5f, 0});
+        Vec3 n = (Vec3{1, 0.5f, 0}).normalized();
         lathe(mesh, {{0.5f, -0.5f, n.x, n.y}, {0, 0.5f, n.x, n.y}}, seg);
         lathe(mesh, disc(0.5f, -0.5f, -1), seg);
         break;

@@ -105,7 +105,7 @@ EmitterSettings wind(Vec3 direction) {
     s.size = {0.04f, 0.08f};
     s.startColor = {1, 1, 1, 0.45f};
     s.endColor = {1, 1, 1, 0};
-    s.constantVelocity = normalize(direction) * 12.0f;
+    s.constantVelocity = direction.normalized() * 12.0f;
     s.shape = EmitShape::Box;
     s.shapeSize = {6, 3, 4};
     s.space = EmitterSpace::Local;
@@ -114,10 +114,10 @@ EmitterSettings wind(Vec3 direction) {
 
 } // namespace particle_presets
 
-ParticleEmitter::ParticleEmitter(EmitterSettings settings, std::uint32_t seed)
+ParticleSim::ParticleSim(EmitterSettings settings, std::uint32_t seed)
     : settings_(settings), rng_(0x9E3779B97F4A7C15ull ^ seed) {}
 
-float ParticleEmitter::random01() {
+float ParticleSim::random01() {
     // splitmix64: tiny, fast and the same on every platform.
     std::uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -126,7 +126,7 @@ float ParticleEmitter::random01() {
     return static_cast<float>(z >> 40) / static_cast<float>(1ull << 24);
 }
 
-void ParticleEmitter::play() {
+void ParticleSim::play() {
     playing_ = true;
     elapsed_ = 0;
     rateDebt_ = 0;
@@ -134,26 +134,26 @@ void ParticleEmitter::play() {
     if (settings_.burst > 0) emit(settings_.burst);
 }
 
-void ParticleEmitter::stop(bool clear) {
+void ParticleSim::stop(bool clear) {
     playing_ = false;
     if (clear) particles_.clear();
 }
 
-Vec3 ParticleEmitter::emitterToSpace(Vec3 local) const {
-    return settings_.space == EmitterSpace::World ? position_ + rotation_.rotate(local) : local;
+Vec3 ParticleSim::emitterToSpace(Vec3 local) const {
+    return settings_.space == EmitterSpace::World ? position_ + (rotation_ * local) : local;
 }
-Vec3 ParticleEmitter::directionToSpace(Vec3 local) const {
-    return settings_.space == EmitterSpace::World ? rotation_.rotate(local) : local;
+Vec3 ParticleSim::directionToSpace(Vec3 local) const {
+    return settings_.space == EmitterSpace::World ? (rotation_ * local) : local;
 }
 
-void ParticleEmitter::emit(int count) {
+void ParticleSim::emit(int count) {
     float hue = random01();
     Vec3 j = settings_.burstJitter;
     Vec3 offset{j.x * (random01() * 2 - 1), j.y * (random01() * 2 - 1), j.z * (random01() * 2 - 1)};
     spawn(count, offset, hue);
 }
 
-void ParticleEmitter::spawn(int count, Vec3 centreOffset, float burstHue) {
+void ParticleSim::spawn(int count, Vec3 centreOffset, float burstHue) {
     const EmitterSettings& s = settings_;
     count = std::min(count, s.maxParticles - static_cast<int>(particles_.size()));
     float spread = std::clamp(s.spreadDegrees, 0.0f, 180.0f) * kDegToRad;
@@ -166,7 +166,7 @@ void ParticleEmitter::spawn(int count, Vec3 centreOffset, float burstHue) {
 
         Vec3 at = centreOffset;
         if (s.shape == EmitShape::Sphere) {
-            Vec3 u = normalize(Vec3{random01() * 2 - 1, random01() * 2 - 1, random01() * 2 - 1});
+            Vec3 u = (Vec3{random01() * 2 - 1, random01() * 2 - 1, random01() * 2 - 1}).normalized();
             at += u * (s.shapeSize.x * std::cbrt(random01()));
         } else if (s.shape == EmitShape::Box) {
             at += Vec3{s.shapeSize.x * (random01() * 2 - 1), s.shapeSize.y * (random01() * 2 - 1),
@@ -192,7 +192,7 @@ void ParticleEmitter::spawn(int count, Vec3 centreOffset, float burstHue) {
     }
 }
 
-void ParticleEmitter::update(float dt, Vec3 position, Quat rotation) {
+void ParticleSim::update(float dt, Vec3 position, Quat rotation) {
     position_ = position;
     rotation_ = rotation;
     if (dt <= 0) return;
@@ -232,14 +232,14 @@ void ParticleEmitter::update(float dt, Vec3 position, Quat rotation) {
     if (s.duration > 0 && elapsed_ >= s.duration) playing_ = false;
 }
 
-void ParticleEmitter::appendTo(DrawList& list) const {
+void ParticleSim::appendTo(DrawList& list) const {
     const EmitterSettings& s = settings_;
     const bool local = s.space == EmitterSpace::Local;
     list.particles.reserve(list.particles.size() + particles_.size());
     for (const Live& p : particles_) {
         float t = p.age / p.lifetime;
         Particle out;
-        out.position = local ? position_ + rotation_.rotate(p.position) : p.position;
+        out.position = local ? position_ + (rotation_ * p.position) : p.position;
         out.size = p.size * (1 + (s.endSizeScale - 1) * t);
         out.color = lerp(p.start, p.end, t);
         out.rotation = p.rotation;

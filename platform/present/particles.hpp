@@ -61,9 +61,9 @@ EmitterSettings splatter(Color color = {0.85f, 0.1f, 0.2f, 1});
 EmitterSettings wind(Vec3 direction = {-1, 0, 0});
 } // namespace particle_presets
 
-class ParticleEmitter {
+class ParticleSim {
   public:
-    explicit ParticleEmitter(EmitterSettings settings = {}, std::uint32_t seed = 1);
+    explicit ParticleSim(EmitterSettings settings = {}, std::uint32_t seed = 1);
 
     EmitterSettings& settings() { return settings_; }
     const EmitterSettings& settings() const { return settings_; }

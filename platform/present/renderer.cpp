@@ -304,13 +304,13 @@ void Renderer::Impl::drawSky(const DrawList& list, float aspect) {
     if (cam.skyTop.a <= 0) return;
     float tanY = std::tan(std::clamp(cam.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
     gl::UseProgram(skyProg);
-    uniform(skyProg, "uForward", cam.rotation.rotate({0, 0, 1}));
-    uniform(skyProg, "uRight", cam.rotation.rotate({1, 0, 0}));
-    uniform(skyProg, "uUp", cam.rotation.rotate({0, 1, 0}));
+    uniform(skyProg, "uForward", (cam.rotation * Vec3{0, 0, 1}));
+    uniform(skyProg, "uRight", (cam.rotation * Vec3{1, 0, 0}));
+    uniform(skyProg, "uUp", (cam.rotation * Vec3{0, 1, 0}));
     gl::Uniform2f(gl::GetUniformLocation(skyProg, "uTanHalf"), tanY * aspect, tanY);
     uniform(skyProg, "uTop", cam.skyTop);
     uniform(skyProg, "uHorizon", cam.skyHorizon.a > 0 ? cam.skyHorizon : cam.clear);
-    uniform(skyProg, "uToLight", -normalize(list.lighting.direction));
+    uniform(skyProg, "uToLight", -list.lighting.direction.normalized());
     uniform(skyProg, "uLightColor", list.lighting.light, list.lighting.intensity);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
@@ -325,12 +325,12 @@ void Renderer::Impl::drawSky(const DrawList& list, float aspect) {
 void Renderer::Impl::meshUniforms(const DrawList& list) {
     const Lighting& l = list.lighting;
     auto sq = [](Color c, float s) { return Color{c.r * c.r * s, c.g * c.g * s, c.b * c.b * s, 1}; };
-    uniform(meshProg, "uToLight", -normalize(l.direction));
+    uniform(meshProg, "uToLight", -l.direction.normalized());
     uniform(meshProg, "uLightColor", sq(l.light, l.intensity));
     uniform(meshProg, "uAmbientSky", sq(l.ambientSky, 1));
     uniform(meshProg, "uAmbientGround", sq(l.ambientGround, 1));
     uniform(meshProg, "uCameraPos", list.camera.position);
-    uniform(meshProg, "uCameraForward", list.camera.rotation.rotate({0, 0, 1}));
+    uniform(meshProg, "uCameraForward", (list.camera.rotation * Vec3{0, 0, 1}));
     uniform(meshProg, "uFogColor", list.fog.color);
     float span = std::max(list.fog.end - list.fog.start, 1e-3f);
     gl::Uniform3f(gl::GetUniformLocation(meshProg, "uFog"), list.fog.start, 1.0f / span,
@@ -348,9 +348,9 @@ struct ViewVolume {
 
     ViewVolume(const CameraView& cam, float aspect, int height) {
         eye = cam.position;
-        forward = cam.rotation.rotate({0, 0, 1});
-        right = cam.rotation.rotate({1, 0, 0});
-        up = cam.rotation.rotate({0, 1, 0});
+        forward = (cam.rotation * Vec3{0, 0, 1});
+        right = (cam.rotation * Vec3{1, 0, 0});
+        up = (cam.rotation * Vec3{0, 1, 0});
         nearPlane = cam.nearPlane;
         farPlane = cam.farPlane;
         float tanY = std::tan(std::clamp(cam.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f), tanX = tanY * aspect;
@@ -488,7 +488,7 @@ void Renderer::Impl::drawParticles(const DrawList& list, const Mat4& viewProj, f
     if (stats.particles == 0) return;
 
     // Camera-facing quads, turned by each particle's rotation in the screen plane.
-    const Vec3 right = list.camera.rotation.rotate({1, 0, 0}), up = list.camera.rotation.rotate({0, 1, 0});
+    const Vec3 right = (list.camera.rotation * Vec3{1, 0, 0}), up = (list.camera.rotation * Vec3{0, 1, 0});
     data.clear();
     data.reserve(static_cast<std::size_t>(stats.particles) * 4 * kParticleVertexFloats);
     for (const auto* group : {&alphaParticles, &addParticles})

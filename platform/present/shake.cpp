@@ -87,8 +87,8 @@ const ShakeOffset& CameraShaker::update(float dt) {
                perlinNoise(s.tick + s.seed[2])};
         Vec3 r{perlinNoise(s.tick + s.seed[3]), perlinNoise(s.tick + s.seed[4]),
                perlinNoise(s.tick + s.seed[5])};
-        offset_.position += mul(n, s.posInfluence) * amp;
-        offset_.rotation += mul(r, s.rotInfluence) * amp;
+        offset_.position += scale(n, s.posInfluence) * amp;
+        offset_.rotation += scale(r, s.rotInfluence) * amp;
     }
     std::erase_if(shakes_, [](const Shake& s) { return s.phase == Phase::FadingOut && s.level <= 0; });
     return offset_;

@@ -15,7 +15,7 @@ Vec3 smoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, flo
     Vec3 change = current - target;
     const Vec3 goal = target;
     const float maxChange = maxSpeed * smoothTime;
-    if (float len = length(change); len > maxChange && len > 0) change = change * (maxChange / len);
+    if (float len = change.length(); len > maxChange && len > 0) change = change * (maxChange / len);
     target = current - change;
 
     const Vec3 temp = (velocity + change * omega) * dt;

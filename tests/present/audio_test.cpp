@@ -68,7 +68,7 @@ TEST_F(Audio, MixerParametersReachTheirGroupOnly) {
     AudioSystem audio;
     audio.init();
     audio.setRoot(root);
-    AudioSource music(audio, AudioGroup::Music), fx(audio, AudioGroup::Fx);
+    AudioPlayer music(audio, AudioGroup::Music), fx(audio, AudioGroup::Fx);
     music.setClip(audio.loadClip("Sounds/loop"));
     music.setLoop(true);
     music.setVolume(0.5f);
@@ -92,7 +92,7 @@ TEST_F(Audio, MixerParametersReachTheirGroupOnly) {
     EXPECT_EQ(fx.outputVolume(), 0.0f);
 
     // A sound started later picks up its group's level too.
-    AudioSource voice(audio, AudioGroup::Voice);
+    AudioPlayer voice(audio, AudioGroup::Voice);
     audio.exposeParameter("Dialogue", AudioGroup::Voice);
     audio.setParameter("Dialogue", -20);
     voice.setClip(audio.loadClip("Sounds/loop"));
@@ -109,7 +109,7 @@ TEST_F(Audio, PlayRestartsAndOneShotsPlayOverIt) {
     AudioSystem audio;
     audio.init();
     audio.setRoot(root);
-    AudioSource src(audio);
+    AudioPlayer src(audio);
     src.setClip(audio.loadClip("Sounds/loop"));
     src.setLoop(true);
     src.play();
@@ -133,7 +133,7 @@ TEST_F(Audio, StreamedMusicPlaysOneAtATime) {
     AudioSystem audio;
     audio.init();
     audio.setRoot(root);
-    AudioSource a(audio, AudioGroup::Music), b(audio, AudioGroup::Music);
+    AudioPlayer a(audio, AudioGroup::Music), b(audio, AudioGroup::Music);
     a.setClip(audio.loadClip("Sounds/loop", true));
     b.setClip(audio.loadClip("Sounds/loop", true));
     a.setLoop(true);
@@ -155,7 +155,7 @@ TEST_F(Audio, MissingClipsWarnOnceAndPlayNothing) {
     EXPECT_FALSE(audio.loadClip("Sounds/none"));
     EXPECT_FALSE(audio.loadClip("../escape.wav"));
     EXPECT_EQ(warnings(), 2);
-    AudioSource src(audio);
+    AudioPlayer src(audio);
     src.setClip(audio.loadClip("Sounds/none"));
     src.play();
     src.playOneShot(nullptr);
@@ -174,10 +174,10 @@ TEST_F(Audio, WithoutADeviceItRunsSilentWithTheSameState) {
     EXPECT_FALSE(audio.hasDevice());
 
     audio.setRoot(root);
-    AudioClip clip = audio.loadClip("Sounds/loop");
+    SoundClip clip = audio.loadClip("Sounds/loop");
     ASSERT_TRUE(clip);
     EXPECT_NEAR(clip->seconds, 2.0f, 0.01f);
-    AudioSource src(audio, AudioGroup::Music);
+    AudioPlayer src(audio, AudioGroup::Music);
     src.setClip(clip);
     src.setLoop(true);
     src.play();

@@ -13,7 +13,7 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 float size(const ShakeOffset& o) {
-    return length(o.position) + length(o.rotation);
+    return o.position.length() + o.rotation.length();
 }
 
 TEST(CameraShake, SimultaneousShakesAddUp) {
@@ -77,7 +77,7 @@ TEST(CameraShake, MovesSmoothlyNotInJumps) {
     for (int i = 0; i < 300; ++i) {
         ShakeOffset o = s.update(kDt);
         // Noise cycles `roughness` times a second: a step moves a small part of the range.
-        EXPECT_LT(length(o.rotation - prev.rotation), 2 * 2.0f * 5 * kDt * 4);
+        EXPECT_LT((o.rotation - prev.rotation).length(), 2 * 2.0f * 5 * kDt * 4);
         prev = o;
     }
     for (float x = -3; x < 3; x += 0.01f) {
@@ -168,8 +168,8 @@ class SmoothDamp : public ::testing::TestWithParam<DampCase> {};
 TEST_P(SmoothDamp, SettlesOnTheTargetWithoutOvershoot) {
     const DampCase& c = GetParam();
     Vec3 pos = c.from, vel{};
-    const Vec3 dir = normalize(c.to - c.from);
-    const float total = length(c.to - c.from);
+    const Vec3 dir = (c.to - c.from).normalized();
+    const float total = (c.to - c.from).length();
     float progress = 0;
     for (float t = 0; t < c.smoothTime * 12 + 1; t += c.dt) {
         pos = smoothDamp(pos, c.to, vel, c.smoothTime, c.dt);
@@ -178,8 +178,8 @@ TEST_P(SmoothDamp, SettlesOnTheTargetWithoutOvershoot) {
         ASSERT_GE(along, progress - 1e-5f) << "went back at t=" << t;
         progress = along;
     }
-    EXPECT_LT(length(pos - c.to), 1e-3f);
-    EXPECT_LT(length(vel), 1e-2f);
+    EXPECT_LT((pos - c.to).length(), 1e-3f);
+    EXPECT_LT(vel.length(), 1e-2f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SmoothDamp,

@@ -24,7 +24,7 @@ TEST_P(BuiltInMesh, HasTheDocumentedSizeAndFacesOutward) {
     ASSERT_EQ(m.indices.size() % 3, 0u);
     Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     for (const MeshVertex& v : m.vertices) {
-        EXPECT_NEAR(length(v.normal), 1.0f, 1e-4f);
+        EXPECT_NEAR(v.normal.length(), 1.0f, 1e-4f);
         lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
         hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
     }

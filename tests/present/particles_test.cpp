@@ -22,7 +22,7 @@ TEST(Particles, BurstRateAndLifetime) {
     s.burst = 30;
     s.duration = 2;
     s.rate = 50;
-    ParticleEmitter e(s);
+    ParticleSim e(s);
     e.play();
     EXPECT_EQ(e.alive(), 30u);
     for (int i = 0; i < 30; ++i)
@@ -42,7 +42,7 @@ TEST(Particles, NeverMoreThanTheCap) {
     s.burst = 500;
     s.maxParticles = 64;
     s.rate = 1000;
-    ParticleEmitter e(s);
+    ParticleSim e(s);
     e.play();
     for (int i = 0; i < 10; ++i)
         e.update(kDt, {});
@@ -56,7 +56,7 @@ TEST(Particles, WorldSpaceStaysBehindLocalSpaceMovesAlong) {
         s.burst = 10;
         s.lifetime = {5, 5};
         s.space = space;
-        ParticleEmitter e(s);
+        ParticleSim e(s);
         e.update(0, {0, 0, 0});
         e.play();
         e.update(kDt, {10, 0, 0});
@@ -78,7 +78,7 @@ TEST(Particles, GravityDragAndColourOverLife) {
     s.startColor = {1, 0, 0, 1};
     s.endColor = {0, 0, 1, 0};
     s.endSizeScale = 0;
-    ParticleEmitter e(s);
+    ParticleSim e(s);
     e.play();
     for (int i = 0; i < 60; ++i)
         e.update(kDt, {});
@@ -92,7 +92,7 @@ TEST(Particles, GravityDragAndColourOverLife) {
     EXPECT_NEAR(p.size, 0.25f, 1e-3f);
 
     s.drag = 5;
-    ParticleEmitter slow(s);
+    ParticleSim slow(s);
     slow.play();
     for (int i = 0; i < 60; ++i)
         slow.update(kDt, {});
@@ -105,8 +105,8 @@ TEST(Particles, SpreadConeAndSeed) {
     EmitterSettings s = plain();
     s.burst = 200;
     s.spreadDegrees = 20;
-    ParticleEmitter a(s, 42), b(s, 42), c(s, 43);
-    for (ParticleEmitter* e : {&a, &b, &c}) {
+    ParticleSim a(s, 42), b(s, 42), c(s, 43);
+    for (ParticleSim* e : {&a, &b, &c}) {
         e->play();
         e->update(0.1f, {});
     }
@@ -115,7 +115,7 @@ TEST(Particles, SpreadConeAndSeed) {
     b.appendTo(db);
     c.appendTo(dc);
     for (const Particle& p : da.particles) {
-        Vec3 dir = normalize(p.position);
+        Vec3 dir = p.position.normalized();
         EXPECT_GE(dir.y, std::cos(20 * kDegToRad) - 1e-4f);
     }
     for (std::size_t i = 0; i < da.particles.size(); ++i)
@@ -134,7 +134,7 @@ void PrintTo(const Preset& c, std::ostream* os) {
 class ParticlePreset : public ::testing::TestWithParam<Preset> {};
 
 TEST_P(ParticlePreset, EmitsVisibleParticlesAndDiesOutWhenStopped) {
-    ParticleEmitter e(GetParam().settings, 9);
+    ParticleSim e(GetParam().settings, 9);
     e.play();
     std::size_t most = 0;
     for (int i = 0; i < 60; ++i) {

@@ -176,12 +176,12 @@ int main(int argc, char** argv) {
     PictureStore pictures(sprites);
     Picture gem = pictures.load("Sprites/Gem"), circle = pictures.load("Sprites/Circle");
 
-    ParticleEmitter fire(particle_presets::fire(), 7);
-    ParticleEmitter fireworks(particle_presets::fireworks(), 11);
-    ParticleEmitter confetti(particle_presets::confetti(), 3);
-    ParticleEmitter wind(particle_presets::wind({-1, 0, 0}), 5);
-    ParticleEmitter burst(particle_presets::explosion(), 9);
-    for (ParticleEmitter* e : {&fire, &fireworks, &wind})
+    ParticleSim fire(particle_presets::fire(), 7);
+    ParticleSim fireworks(particle_presets::fireworks(), 11);
+    ParticleSim confetti(particle_presets::confetti(), 3);
+    ParticleSim wind(particle_presets::wind({-1, 0, 0}), 5);
+    ParticleSim burst(particle_presets::explosion(), 9);
+    for (ParticleSim* e : {&fire, &fireworks, &wind})
         e->play();
     CameraShaker shaker(4);
 
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     d.camera.skyHorizon = {1.0f, 0.86f, 0.74f, 1};
     d.camera.clear = d.camera.skyHorizon;
     d.fog = {true, {0.98f, 0.86f, 0.78f, 1}, 25, 140};
-    d.lighting.direction = normalize(Vec3{0.35f, -0.8f, 0.55f});
+    d.lighting.direction = (Vec3{0.35f, -0.8f, 0.55f}).normalized();
 
     const float dt = 1.0f / 60.0f;
     for (int f = 0; f < frames; ++f) {
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
         float lift = ball.y - 0.5f, blob = 0.9f - lift * 0.2f;
         d.mesh(MeshKind::Sphere, at({ballX, 0.01f, 0}, {blob, 0.02f, blob}),
                {0.2f, 0.1f, 0.2f, 0.35f - lift * 0.12f}, Shading::Unlit);
-        for (ParticleEmitter* e : {&fire, &fireworks, &confetti, &wind, &burst})
+        for (ParticleSim* e : {&fire, &fireworks, &confetti, &wind, &burst})
             e->appendTo(d);
         buildHud(d, window.width(), window.height(), gem, circle, t);
 

@@ -1,0 +1,151 @@
+// emberball: the game, windowed or headless.
+#include "app/options.hpp"
+#include "app/replay.hpp"
+#include "app/autoplay.hpp"
+#include "app/session.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/files.hpp"
+#include "platform/core/frontend.hpp"
+#include "platform/core/log.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error); // app/window.cpp
+
+namespace {
+
+fs::path executableDir() {
+    std::error_code ec;
+    auto p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : p.parent_path();
+}
+
+fs::path findContent(const std::string& given) {
+    if (!given.empty()) return given;
+    if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
+    fs::path dir = executableDir();
+    for (int up = 0; up < 4; ++up) {
+        if (fs::exists(dir / "content" / "scenes.json")) return dir / "content";
+        dir = dir.parent_path();
+    }
+    return fs::current_path() / "content";
+}
+
+fs::path defaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "emberball";
+    if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h) / ".local" / "share" / "emberball";
+    return fs::current_path() / "emberball-data";
+}
+
+int fail(const std::string& msg, int code) {
+    std::fprintf(stderr, "emberball: %s\n", msg.c_str());
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    AppOptions opt;
+    std::string error;
+    if (!parseOptions({argv + 1, argv + argc}, opt, error))
+        return fail(error + "\nTry 'emberball --help'.", 2);
+    if (opt.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    eb::LogLevel level{};
+    eb::log::parseLevel(opt.logLevel, level);
+    eb::log::setLevel(level);
+
+    Replay replay;
+    if (!opt.autoplay.empty() && opt.scene.empty()) return fail("--autoplay needs --scene NAME", 2);
+    if (!opt.autoplay.empty()) opt.headless = true;
+    if (!opt.replay.empty()) {
+        auto text = eb::readFile(opt.replay);
+        if (!text) return fail("cannot read replay " + opt.replay, 2);
+        if (!Replay::parse(*text, replay, error)) return fail(opt.replay + ": " + error, 2);
+        opt.headless = true;
+        if (!opt.seedGiven) opt.seed = replay.seed;
+        if (!opt.dt) opt.dt = replay.dt;
+        if (opt.scene.empty()) opt.scene = replay.scene;
+        if (opt.frames < 0) opt.frames = replay.frames;
+        opt.pressAt.insert(replay.presses.begin(), replay.presses.end());
+    }
+    // Recorded sessions run on a fixed frame time so they replay exactly.
+    if ((opt.headless || !opt.record.empty()) && !opt.dt) opt.dt = 1.0 / 60.0;
+
+    fs::path content = findContent(opt.contentDir);
+    fs::path data = opt.dataDir.empty() ? defaultDataDir() : fs::path(opt.dataDir);
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec || !fs::is_directory(data)) return fail("cannot use data folder " + data.string() + ": " + ec.message(), 2);
+
+    std::unique_ptr<eb::Frontend> frontend;
+    if (!opt.headless) {
+        frontend = makeWindowFrontend(error);
+        if (!frontend) {
+            eb::log::warning("No window (" + error + "); running headless");
+            opt.headless = true;
+            if (!opt.dt) opt.dt = 1.0 / 60.0;
+        }
+    }
+    if (!frontend) frontend = std::make_unique<eb::Frontend>();
+
+    if (!opt.autoplay.empty()) {
+        SessionSetup setup{content, data / "autoplay", opt.seed, opt.scene};
+        AutoplayResult r = autoplay(setup, opt.dt.value_or(1.0 / 60.0), opt.frames < 0 ? 60 * 300 : opt.frames);
+        std::fprintf(stderr, "autoplay: %s after %d attempts, %zu presses\n", r.message.c_str(), r.attempts,
+                     r.replay.presses.size());
+        std::string err = eb::writeFileAtomic(opt.autoplay, r.replay.serialize());
+        if (!err.empty()) return fail(err, 1);
+        return r.won ? 0 : 1;
+    }
+
+    int code = 0;
+    auto session = startSession({content, data, opt.seed, opt.scene}, error, code);
+    if (!session) return fail(error, code);
+    eb::Engine& engine = *session;
+    std::string start = engine.sceneName();
+
+    Replay recording;
+    recording.seed = opt.seed;
+    recording.dt = opt.dt.value_or(1.0 / 60.0);
+    recording.scene = start;
+
+    double last = frontend->now();
+    long long frame = 0;
+    while (opt.frames < 0 || frame < opt.frames) {
+        if (!frontend->pump(engine)) break;
+        if (frontend->suspended()) {
+            engine.prefs().flush();
+            last = frontend->now();
+            continue;
+        }
+        ++frame;
+        if (opt.pressAt.count(frame)) engine.input().pointerPressed = true;
+        if (engine.input().pointerPressed) recording.presses.insert(frame);
+        double now = frontend->now();
+        float dt = opt.dt ? static_cast<float>(*opt.dt) : static_cast<float>(now - last);
+        last = now;
+        engine.frame(dt);
+        frontend->present(engine);
+    }
+    recording.frames = frame;
+
+    if (!opt.screenshot.empty() && !frontend->screenshot(engine, opt.screenshot, error))
+        eb::log::error("Screenshot failed: " + error);
+    engine.prefs().flush();
+    if (!opt.record.empty()) {
+        std::string err = eb::writeFileAtomic(opt.record, recording.serialize());
+        if (!err.empty()) eb::log::error("Cannot write the recording: " + err);
+    }
+    if (opt.dumpPrefs) std::fputs(engine.prefs().dump().c_str(), stdout);
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include "app/replay.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+std::string Replay::serialize() const {
+    std::ostringstream o;
+    char dtText[64];
+    std::snprintf(dtText, sizeof dtText, "%.17g", dt);
+    o << "emberball-replay " << version << "\nseed " << seed << "\ndt " << dtText << "\nscene " << scene
+      << "\nframes " << frames << "\n";
+    for (auto p : presses) o << "press " << p << "\n";
+    return o.str();
+}
+
+bool Replay::parse(const std::string& text, Replay& r, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    bool header = false;
+    r = Replay{};
+    auto num = [](const std::string& s, long long& v) {
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        return ec == std::errc() && p == s.data() + s.size();
+    };
+    while (std::getline(in, line)) {
+        ++n;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        auto sp = line.find(' ');
+        std::string key = line.substr(0, sp), val = sp == std::string::npos ? "" : line.substr(sp + 1);
+        auto bad = [&](const std::string& what) {
+            error = "line " + std::to_string(n) + ": " + what;
+            return false;
+        };
+        long long v = 0;
+        if (!header) {
+            if (key != "emberball-replay" || !num(val, v) || v < 1) return bad("not a replay file (no header)");
+            if (v > kVersion) return bad("replay format " + val + " is newer than this game understands");
+            r.version = static_cast<int>(v);
+            header = true;
+        } else if (key == "seed") {
+            if (!num(val, v) || v < 0) return bad("bad seed");
+            r.seed = static_cast<std::uint64_t>(v);
+        } else if (key == "dt") {
+            try {
+                std::size_t used = 0;
+                r.dt = std::stod(val, &used);
+                if (used != val.size() || !(r.dt > 0 && r.dt <= 1)) return bad("bad frame time");
+            } catch (...) {
+                return bad("bad frame time");
+            }
+        } else if (key == "scene") {
+            r.scene = val;
+        } else if (key == "frames") {
+            if (!num(val, v) || v < 0) return bad("bad frame count");
+            r.frames = v;
+        } else if (key == "press") {
+            if (!num(val, v) || v < 1) return bad("bad press frame");
+            r.presses.insert(v);
+        }
+        // Unknown keys come from newer minor additions; they are skipped.
+    }
+    if (!header) {
+        error = "empty replay file";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Recorded input: the presses of a session with what it takes to replay it
+// exactly (seed, frame time, start scene). The format only ever grows.
+//
+//   emberball-replay 1
+//   seed 7
+//   dt 0.016666666666666666
+//   scene Level 1
+//   frames 1800
+//   press 42
+#include <cstdint>
+#include <set>
+#include <string>
+
+struct Replay {
+    static constexpr int kVersion = 1;
+    int version = kVersion;
+    std::uint64_t seed = 0;
+    double dt = 1.0 / 60.0;
+    std::string scene;
+    long long frames = 0;
+    std::set<long long> presses;
+
+    std::string serialize() const;
+    // False with a message naming the line when the file is not a replay.
+    static bool parse(const std::string& text, Replay& out, std::string& error);
+};

@@ -1,0 +1,23 @@
+#pragma once
+// One run of the game from a start scene, shared by the executable and the autoplay search.
+#include "platform/core/engine.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+struct SessionSetup {
+    std::filesystem::path content, data;
+    std::uint64_t seed = 0;
+    std::string scene;
+};
+
+// Makes an engine with every game type, the settings, the scene list and the
+// start scene loaded. Null with `error` set when any of it fails.
+std::unique_ptr<eb::Engine> startSession(const SessionSetup& setup, std::string& error, int& exitCode);
+
+enum class Outcome { Running, Won, Lost };
+
+// What the log said about the level so far.
+Outcome outcomeFromLog();

@@ -1,0 +1,42 @@
+#include "platform/core/device.hpp"
+
+#include "platform/core/log.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace eb {
+
+namespace {
+bool webAddress(const std::string& url) {
+    auto lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    bool scheme = lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0;
+    // A host must follow, and nothing that a shell or a handler could read as more than one address.
+    std::size_t hostAt = url.find("://") + 3;
+    bool host = url.size() > hostAt && url[hostAt] != '/';
+    bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+    return scheme && host && clean;
+}
+} // namespace
+
+bool Device::openLink(const std::string& url) {
+    if (!webAddress(url)) {
+        linksRefused.push_back(url);
+        log::warning("Refused to open \"" + url + "\": only http and https addresses are opened");
+        return false;
+    }
+    linksOpened.push_back(url);
+    if (linkHandler && !linkHandler(url)) {
+        log::warning("Could not open " + url);
+        return false;
+    }
+    return true;
+}
+
+void Device::hapticImpact(HapticImpact impact) {
+    haptics.push_back(impact);
+    if (hapticHandler) hapticHandler(impact);
+}
+
+} // namespace eb

@@ -1,0 +1,242 @@
+#pragma once
+// The engine: owns the running scene, the frame, time, input, routines,
+// timed calls, content and the platform systems.
+#include "platform/core/content.hpp"
+#include "platform/core/device.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/prefs.hpp"
+#include "platform/core/random.hpp"
+#include "platform/core/reflect.hpp"
+#include "platform/core/routine.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace eb {
+
+struct Time {
+    float deltaTime = 0;         // scaled frame time; the step inside a physics step
+    float unscaledDeltaTime = 0; // real (or fixed) frame time before scaling
+    double time = 0;             // game time: sum of scaled frame times
+    float timeScale = 1;
+    float fixedDeltaTime = 0.02f;
+    std::uint64_t frameCount = 0;
+    bool inFixedStep = false;
+};
+
+struct Input {
+    bool pointerPressed = false; // a press began during this frame
+    Vec2 pointer{};              // in window pixels
+    std::vector<int> keysPressed;
+};
+
+// A platform facility with hooks into the frame (physics, rendering, audio, UI).
+class System {
+public:
+    virtual ~System() = default;
+    virtual void onFrameStart() {}                // after input, before first-frame steps
+    virtual void onFixedStep(float /*dt*/) {}     // after the physics-step hooks
+    virtual void onLateFrame(float /*dt*/) {}     // tweens, shakes, particles
+    virtual void onRender() {}
+    virtual void onBeforeRemovals() {}
+    virtual void onSceneUnloading() {}
+    virtual void onSceneLoaded() {}
+};
+
+struct SceneEntry {
+    std::string name;
+    std::filesystem::path file;
+};
+
+class Engine {
+public:
+    struct Options {
+        std::filesystem::path contentDir;
+        std::filesystem::path dataDir;
+        std::uint64_t seed = 0;
+    };
+    explicit Engine(Options options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this process (one at a time).
+    static Engine& current();
+    static bool exists();
+
+    TypeRegistry& types() { return types_; }
+    Time& time() { return time_; }
+    Input& input() { return input_; }
+    Prefs& prefs() { return prefs_; }
+    Random& random() { return random_; }
+    Assets& assets() { return assets_; }
+    Device& device() { return device_; }
+    ContentLoader& loader() { return *loader_; }
+    const Options& options() const { return options_; }
+
+    template <class T> T* addSystem(std::unique_ptr<T> s) {
+        T* raw = s.get();
+        systems_.push_back(std::move(s));
+        return raw;
+    }
+    template <class T> T* system() const {
+        for (auto& s : systems_)
+            if (auto* p = dynamic_cast<T*>(s.get())) return p;
+        return nullptr;
+    }
+
+    // ---- Settings (content/settings.json) ----
+    bool loadSettings(std::string& error);
+    // A string setting; a missing one logs a warning and reads as `def`.
+    std::string setting(std::string_view key, const std::string& def = "") const;
+    Json& settings() { return settings_; }
+
+    // ---- Scenes ----
+    // The scene list (build order). Reads content/scenes.json.
+    bool loadSceneList(std::string& error);
+    void setSceneList(std::vector<SceneEntry> list) { sceneList_ = std::move(list); }
+    const std::vector<SceneEntry>& sceneList() const { return sceneList_; }
+    int buildIndexOf(std::string_view name) const;
+    // Requests take effect at the end of the frame. Unknown names log an error.
+    void loadScene(std::string_view name);
+    void loadScene(int buildIndex);
+    // Loads at once (start-up, tests). False when refused; the running scene stays.
+    bool loadSceneNow(std::string_view name);
+    bool loadSceneFromJson(const Json& scene, const std::string& name, int buildIndex, const std::string& file);
+    const std::string& sceneName() const { return sceneName_; }
+    int sceneBuildIndex() const { return sceneIndex_; }
+    const Json& sceneSettings() const { return sceneSettings_; }
+    bool sceneLoadPending() const { return pendingLoad_.has_value(); }
+
+    // ---- Objects ----
+    SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr);
+    // Spawns a template (creation steps run inside the call).
+    SceneObject* spawn(const TemplateRef& t, const Vec3& position, const Quat& rotation,
+                       SceneObject* parent = nullptr);
+    SceneObject* spawn(const TemplateRef& t);
+    void destroy(SceneObject* obj, float delaySeconds = 0);
+    void keepAcrossLoads(SceneObject* obj);
+    void setActive(SceneObject* obj, bool active);
+    const std::vector<std::shared_ptr<SceneObject>>& objects() const { return objects_; }
+    SceneObject* findByName(std::string_view name) const;
+    SceneObject* findWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
+    // Active objects only, as the game's look-ups expect.
+    template <class T> T* findObjectOfType() const {
+        for (auto& o : objects_)
+            if (!o->removed_ && o->activeInHierarchy_)
+                if (auto* c = o->get<T>()) return c;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> findObjectsOfType() const {
+        std::vector<T*> out;
+        for (auto& o : objects_)
+            if (!o->removed_ && o->activeInHierarchy_)
+                for (auto* c : o->getAll<T>()) out.push_back(c);
+        return out;
+    }
+
+    // ---- Frame ----
+    // One whole frame with the given real frame time (seconds).
+    void frame(float realDeltaSeconds);
+    // Hook called for rendering and presenting (windowed runs).
+    std::function<void()> renderHook;
+
+    // ---- Timed calls and routines ----
+    void invoke(Behaviour* b, std::string_view operation, float delay);
+    void cancelInvokes(Behaviour* b);
+    void startRoutine(Behaviour* b, Routine&& r);
+    bool startRoutine(Behaviour* b, std::string_view name);
+    void stopRoutines(Behaviour* b);
+    std::size_t routineCount() const { return routines_.size(); }
+
+    // Calls a behaviour's registered operation by name (bindings, timeline events).
+    static bool callOperation(Component& c, std::string_view op);
+    static bool callOperation(Component& c, std::string_view op, const std::string& arg);
+
+    // Removes everything and clears state (end of a run or test).
+    void shutdown();
+
+private:
+    friend class SceneObject;
+    friend struct ContentLoader;
+    void registerObject(const std::shared_ptr<SceneObject>& o);
+    void activateTree(SceneObject* root);
+    void onActiveChanged(SceneObject* obj);
+    void createBehaviours(SceneObject* obj, std::vector<Behaviour*>& out);
+    void runCreation(const std::vector<Behaviour*>& list);
+    void runStarts();
+    void runFixedSteps();
+    void runUpdates();
+    void runTimedCalls();
+    void runRoutines();
+    void endOfFrame();
+    void removeNow(SceneObject* obj);
+    void markRemoved(SceneObject* obj, std::vector<SceneObject*>& out);
+    void doPendingLoad();
+    // Drops removed objects from every list, in an order that frees nothing still listed.
+    void purgeRemoved();
+    bool buildScene(const Json& scene, const std::string& file, std::vector<std::shared_ptr<SceneObject>>& built,
+                    Json& settings);
+    void disableComponents(SceneObject* obj);
+    void enableComponents(SceneObject* obj);
+
+    Options options_;
+    TypeRegistry types_;
+    Time time_;
+    Input input_;
+    Prefs prefs_;
+    Random random_;
+    Assets assets_;
+    Device device_;
+    std::unique_ptr<ContentLoader> loader_;
+    std::vector<std::unique_ptr<System>> systems_;
+
+    Json settings_ = Json::object();
+    std::vector<SceneEntry> sceneList_;
+    std::string sceneName_;
+    int sceneIndex_ = -1;
+    Json sceneSettings_ = Json::object();
+    std::optional<std::pair<std::string, int>> pendingLoad_;
+
+    std::vector<std::shared_ptr<SceneObject>> objects_;
+    std::uint32_t nextId_ = 1;
+    std::vector<Behaviour*> startQueue_;
+    std::vector<Behaviour*> updateList_;
+    bool updateListDirty_ = false;
+    std::vector<SceneObject*> removeQueue_;
+    struct DelayedRemoval {
+        Ref<SceneObject> obj;
+        double at;
+    };
+    std::vector<DelayedRemoval> delayedRemovals_;
+    double accumulator_ = 0;
+
+    struct TimedCall {
+        Behaviour* b;
+        std::weak_ptr<Object> alive;
+        std::string op;
+        double at;
+        std::uint64_t seq;
+    };
+    std::vector<TimedCall> timedCalls_;
+    std::uint64_t timedSeq_ = 0;
+    struct RoutineSlot {
+        Behaviour* b;
+        Routine::Handle h;
+    };
+    std::vector<RoutineSlot> routines_;
+};
+
+// Short-hands for behaviours.
+inline Engine& engine() { return Engine::current(); }
+inline Time& time() { return Engine::current().time(); }
+inline Prefs& prefs() { return Engine::current().prefs(); }
+inline Random& random() { return Engine::current().random(); }
+inline bool pointerPressed() { return Engine::current().input().pointerPressed; }
+
+} // namespace eb

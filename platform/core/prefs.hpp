@@ -1,0 +1,52 @@
+#pragma once
+// The preferences store: typed values kept in memory, written out atomically.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+namespace eb {
+
+class Prefs {
+public:
+    using Value = std::variant<int, float, std::string>;
+
+    bool hasKey(std::string_view key) const { return find(key) != nullptr; }
+    // A missing key, or one stored with another type, reads as the default.
+    int getInt(std::string_view key, int def = 0) const;
+    float getFloat(std::string_view key, float def = 0) const;
+    std::string getString(std::string_view key, const std::string& def = "") const;
+    void setInt(std::string_view key, int v) { set(key, v); }
+    void setFloat(std::string_view key, float v) { set(key, v); }
+    void setString(std::string_view key, std::string v) { set(key, Value(std::move(v))); }
+    const Value* find(std::string_view key) const;
+
+    // Reads the store file. A corrupt file is set aside (renamed) with a
+    // warning and the store starts empty.
+    void open(const std::filesystem::path& file);
+    // Writes when there are unsaved changes. False on failure (logged).
+    bool flush();
+    // Flushes when changes have waited longer than `after`.
+    void flushIfStale(std::chrono::steady_clock::duration after = std::chrono::seconds(2));
+    bool dirty() const { return dirty_; }
+    void clear();
+    const std::filesystem::path& file() const { return file_; }
+
+    // "KEY (int|float|string) = VALUE" lines, sorted by key.
+    std::string dump() const;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    void set(std::string_view key, Value v);
+    std::unordered_map<std::string, Value, Hash, std::equal_to<>> values_;
+    std::filesystem::path file_;
+    bool dirty_ = false;
+    std::chrono::steady_clock::time_point dirtySince_{};
+};
+
+} // namespace eb

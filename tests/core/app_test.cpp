@@ -1,0 +1,110 @@
+// The emberball command line and recorded input.
+#include "app/options.hpp"
+#include "app/replay.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct BadArgs {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+std::string run(const std::string& cmd, int& status) {
+    std::string out;
+    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    int raw = p ? ::pclose(p) : -1;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+} // namespace
+
+TEST(AppOptions, GoodArgumentsParse) {
+    AppOptions o;
+    std::string err;
+    ASSERT_TRUE(parseOptions({"--scene", "Level 1", "--headless", "--frames", "120", "--dt", "0.02", "--seed", "9",
+                              "--press-at", "3,10,7", "--dump-prefs", "--log-level", "warning"},
+                             o, err))
+        << err;
+    EXPECT_EQ(o.scene, "Level 1");
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_DOUBLE_EQ(o.dt.value(), 0.02);
+    EXPECT_EQ(o.seed, 9u);
+    EXPECT_EQ(o.pressAt, (std::set<long long>{3, 7, 10}));
+    EXPECT_TRUE(o.dumpPrefs);
+}
+
+TEST(AppOptions, BadArgumentsNameTheProblem) {
+    const BadArgs cases[] = {
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "-3"}, "--frames: \"-3\" is not a whole number"},
+        {{"--dt", "0"}, "--dt: \"0\" is not a frame time"},
+        {{"--dt", "nan"}, "--dt: \"nan\""},
+        {{"--seed", "x1"}, "--seed: \"x1\""},
+        {{"--press-at", "4,,5"}, "--press-at: \"\" is not a frame number"},
+        {{"--press-at", "0"}, "frames count from 1"},
+        {{"--log-level", "loud"}, "--log-level: \"loud\""},
+        {{"--fly"}, "unknown argument \"--fly\""},
+        {{"--record", "a", "--replay", "b"}, "cannot be used together"},
+        {{"--screenshot", "x.png"}, "--screenshot needs --frames"},
+    };
+    for (auto& c : cases) {
+        AppOptions o;
+        std::string err;
+        EXPECT_FALSE(parseOptions(c.args, o, err)) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+TEST(AppReplay, RoundTripAndVersionCheck) {
+    Replay r;
+    r.seed = 42;
+    r.dt = 1.0 / 60.0;
+    r.scene = "Level 1";
+    r.frames = 900;
+    r.presses = {5, 60, 61};
+    Replay back;
+    std::string err;
+    ASSERT_TRUE(Replay::parse(r.serialize(), back, err)) << err;
+    EXPECT_EQ(back.seed, 42u);
+    EXPECT_EQ(back.dt, r.dt);
+    EXPECT_EQ(back.scene, "Level 1");
+    EXPECT_EQ(back.frames, 900);
+    EXPECT_EQ(back.presses, r.presses);
+    // Later additions are skipped by older readers; newer formats are refused.
+    EXPECT_TRUE(Replay::parse("emberball-replay 1\nfuture thing\npress 3\n", back, err));
+    EXPECT_FALSE(Replay::parse("emberball-replay 2\n", back, err));
+    EXPECT_NE(err.find("newer"), std::string::npos);
+    EXPECT_FALSE(Replay::parse("hello\n", back, err));
+    EXPECT_FALSE(Replay::parse("emberball-replay 1\npress -4\n", back, err));
+    EXPECT_EQ(err, "line 2: bad press frame");
+}
+
+TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
+    int status = 0;
+    std::string out = run(std::string(EB_EMBERBALL_EXE) + " --frames nope", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("--frames: \"nope\""), std::string::npos) << out;
+
+    out = run(std::string(EB_EMBERBALL_EXE) + " --scene \"No Such Scene\" --headless --frames 1", status);
+    EXPECT_EQ(status, 2);
+
+    auto dir = std::filesystem::temp_directory_path() / ("eb_app_" + std::to_string(::getpid()));
+    std::string base = std::string(EB_EMBERBALL_EXE) + " --headless --frames 240 --seed 5 --press-at 30,90 --log-level off --dump-prefs --data-dir ";
+    std::string a = run(base + (dir / "a").string(), status);
+    EXPECT_EQ(status, 0) << a;
+    std::string b = run(base + (dir / "b").string(), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(a, b);
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,131 @@
+// emberball-save: shows a shop save file as JSON and writes one from JSON.
+#include "game/shop/savefile/savefile.hpp"
+#include "platform/core/files.hpp"
+#include "platform/core/log.hpp"
+#include "tools/save/save_json.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace sf = eb::savefile;
+
+constexpr int kOk = 0;
+constexpr int kIoFailure = 1;
+constexpr int kBadInput = 2;
+
+const char* const kUsage = R"(usage:
+  emberball-save dump FILE
+      Print the shop save file FILE as JSON: currentWeaponID, then shopList
+      with every field of each ball; strings stored as null print as null.
+  emberball-save write [--library NAME] FILE
+      Read that JSON from standard input and write FILE the way the game
+      does. The file is replaced atomically: an interrupted write leaves the
+      old file or the new one, and bad input leaves FILE untouched.
+      --library NAME  script library name stored in the file
+                      (default: "Emberball, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null")
+  emberball-save --help
+
+exit status: 0 done, 1 a file could not be read or written,
+             2 bad command line, unreadable save file or bad JSON
+)";
+
+int usageError(const std::string& message) {
+    eb::log::error("emberball-save: " + message);
+    std::fputs(kUsage, stderr);
+    return kBadInput;
+}
+
+int dump(const std::string& file) {
+    auto bytes = eb::readFile(file);
+    if (!bytes) {
+        eb::log::error("emberball-save: cannot read " + file);
+        return kIoFailure;
+    }
+    sf::DecodeResult r =
+        sf::decodeSave({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+    if (!r) {
+        eb::log::error("emberball-save: " + file + ": unreadable save file at " + r.error().describe());
+        return kBadInput;
+    }
+    std::cout << eb::savetool::toJson(r.value()).dump(2) << "\n";
+    return std::cout.flush() ? kOk : kIoFailure;
+}
+
+// nlohmann's messages start with "[json.exception.parse_error.101] ".
+std::string withoutTag(std::string what) {
+    if (!what.empty() && what.front() == '[') {
+        auto end = what.find("] ");
+        if (end != std::string::npos) what.erase(0, end + 2);
+    }
+    return what;
+}
+
+int write(const std::string& file, std::string_view library) {
+    std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(input);
+    } catch (const nlohmann::json::parse_error& e) {
+        eb::log::error("emberball-save: standard input: invalid JSON (byte " + std::to_string(e.byte) +
+                       "): " + withoutTag(e.what()));
+        return kBadInput;
+    }
+    auto parsed = eb::savetool::fromJson(doc);
+    if (auto* err = std::get_if<eb::savetool::JsonError>(&parsed)) {
+        eb::log::error("emberball-save: standard input: at " + (err->path.empty() ? "/" : err->path) + ": " +
+                       err->message);
+        return kBadInput;
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = sf::encodeSave(std::get<sf::SaveData>(parsed), library);
+    } catch (const std::exception& e) {
+        eb::log::error(std::string("emberball-save: ") + e.what());
+        return kBadInput;
+    }
+    std::string err = eb::writeFileAtomic(file, bytes);
+    if (!err.empty()) {
+        eb::log::error("emberball-save: " + err);
+        return kIoFailure;
+    }
+    return kOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args)
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return kOk;
+        }
+    if (args.empty()) return usageError("no command given");
+
+    const std::string command = args[0];
+    std::string library(sf::kDefaultLibraryName);
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (command == "write" && a == "--library") {
+            if (i + 1 >= args.size()) return usageError("--library needs a NAME");
+            library = args[++i];
+        } else if (command == "write" && a.starts_with("--library=")) {
+            library = a.substr(10);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usageError("unknown option " + a + " for " + command);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (command != "dump" && command != "write") return usageError("unknown command " + command);
+    if (files.size() != 1) return usageError(command + " takes exactly one FILE");
+    return command == "dump" ? dump(files[0]) : write(files[0], library);
+}
