@@ -59,13 +59,13 @@ bool openMixer(const AudioConfig& config, std::string& why) {
 
 // Length of a WAV from its header, for the silent clock when no mixer runs.
 float wavSeconds(const std::filesystem::path& file) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buf, &len)) return 0;
+    if (!SDL_LoadWAV(file.string().c_str(), &format, &buf, &len)) return 0;
     SDL_FreeWAV(buf);
-    int frame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    return frame > 0 && spec.freq > 0 ? static_cast<float>(len) / static_cast<float>(frame * spec.freq)
+    int frame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
+    return frame > 0 && format.freq > 0 ? static_cast<float>(len) / static_cast<float>(frame * format.freq)
                                       : 0.0f;
 }
 
