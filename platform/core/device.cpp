@@ -12,11 +12,16 @@ bool webAddress(const std::string& url) {
     auto lower = url.substr(0, 8);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     bool scheme = lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0;
-    // A host must follow, and nothing that a shell or a handler could read as more than one address.
+    if (!scheme) return false;
+    // A host name must follow the scheme.
     std::size_t hostAt = url.find("://") + 3;
-    bool host = url.size() > hostAt && url[hostAt] != '/';
-    bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
-    return scheme && host && clean;
+    if (hostAt >= url.size() || !(std::isalnum(static_cast<unsigned char>(url[hostAt])) || url[hostAt] == '['))
+        return false;
+    // Only the characters an address may carry, so no handler reads it as more than one address.
+    const std::string allowed = "-._~:/?#[]@!$&()*+,;=%";
+    return std::all_of(url.begin(), url.end(), [&](unsigned char c) {
+        return std::isalnum(c) || allowed.find(static_cast<char>(c)) != std::string::npos;
+    });
 }
 } // namespace
 
