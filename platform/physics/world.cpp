@@ -212,6 +212,7 @@ struct BodyRec : Proxy {
     BodyParams params;
     bool shapeDirty = true;
     bool compoundShape = false;
+    bool reported = false; // content errors of its current values are logged
     int own = -1, pending = -1, slot = -1;
     std::uint64_t version = ~0ull;
     std::uintptr_t chain = 0;
@@ -294,8 +295,8 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     SplitBroadphase broadphase{kDynamic | kKinematic | kBodyTrigger};
     btSequentialImpulseConstraintSolver solver;
+    Filter filter; // outlives the world, which uses it to the end
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    Filter filter;
     Vec3 gravity{0, -9.81f, 0};
 
     std::vector<ColliderRec*> colliders; // owned
@@ -557,11 +558,15 @@ struct PhysicsWorld::Impl {
     void applyParams(BodyRec* b) {
         btRigidBody& bt = *b->bt;
         const RigidBody& rb = *b->rb;
-        b->params = paramsOf(rb);
+        BodyParams now = paramsOf(rb);
+        bool report = !b->reported || !(now == b->params);
+        b->params = now;
+        b->reported = true;
         float mass = rb.mass;
         if (!(mass > 0)) {
-            log::error(describe(rb, "RigidBody") + ": mass must be above 0, got " + std::to_string(mass) +
-                       "; using 1");
+            if (report)
+                log::error(describe(rb, "RigidBody") + ": mass must be above 0, got " + std::to_string(mass) +
+                           "; using 1");
             mass = 1;
         }
         int flags = bt.getCollisionFlags() &
@@ -589,8 +594,9 @@ struct PhysicsWorld::Impl {
         }
         auto damping = [&](float drag, const char* what) {
             if (drag < 0) {
-                log::error(describe(rb, "RigidBody") + ": " + what + " must not be negative, got " +
-                           std::to_string(drag) + "; using 0");
+                if (report)
+                    log::error(describe(rb, "RigidBody") + ": " + what + " must not be negative, got " +
+                               std::to_string(drag) + "; using 0");
                 drag = 0;
             }
             // Bullet scales by (1 - d)^dt; this gives v / (1 + drag * dt) per step.
