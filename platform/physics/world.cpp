@@ -492,11 +492,13 @@ struct PhysicsWorld::Impl {
     }
 
     void resolve(ColliderRec* r) {
+        bool wasTrigger = r->key.trigger, wasBuilt = r->shape != nullptr;
         // The old shape may still be a child of a body until that body rebuilds.
         if (r->shape) retired.push_back(std::move(r->shape));
         detach(r);
         r->material = r->obj->get<PhysicsMaterial>();
         r->key = keyOf(*r->c, r->material);
+        if (wasBuilt && wasTrigger != r->key.trigger) forget(r->serial); // a new kind of contact begins
         r->surface = surfaceOf(*r);
         r->pose = worldPose(r->obj, r->chain);
         r->version = r->obj->version();
@@ -872,8 +874,8 @@ struct PhysicsWorld::Impl {
         targetsOf(cx, bx, ex.targets);
         targetsOf(cy, by, ey.targets);
         Vec3 vx = velocityOf(px), vy = velocityOf(py);
-        ex.collision = {cy->object(), cy, by, {}, vy - vx};
-        ey.collision = {cx->object(), cx, bx, {}, vx - vy};
+        ex.collision = {by ? by->object() : cy->object(), cy, by, {}, vy - vx};
+        ey.collision = {bx ? bx->object() : cx->object(), cx, bx, {}, vx - vy};
         for (std::size_t i = from; i < to; ++i) {
             const Touch& t = touchNow[i];
             for (int j = 0; j < t.m->getNumContacts(); ++j) {
