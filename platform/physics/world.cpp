@@ -684,6 +684,7 @@ struct PhysicsWorld::Impl {
                 }
                 r->version = o->version();
                 p = {o->localPosition(), o->localRotation(), o->localScale()};
+                if (p == r->pose) continue; // set to where it was
             } else {
                 std::uintptr_t chain;
                 p = worldPose(o, chain);
@@ -972,7 +973,8 @@ void PhysicsWorld::setGravity(const Vec3& g) {
 }
 
 float PhysicsWorld::interpolationAlpha() const {
-    return clamp01(static_cast<float>(impl_->accumulator / impl_->engine.time().fixedDeltaTime));
+    double step = impl_->engine.time().fixedDeltaTime;
+    return step > 0 ? clamp01(static_cast<float>(impl_->accumulator / step)) : 1.0f;
 }
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
@@ -1143,8 +1145,8 @@ void RigidBody::setAngularVelocity(const Vec3& v) {
                     &btRigidBody::setAngularVelocity);
 }
 void RigidBody::addImpulse(const Vec3& impulse) {
-    if (isKinematic || !(mass > 0)) return;
-    setVelocity(velocity() + impulse / mass);
+    if (isKinematic) return;
+    setVelocity(velocity() + impulse / (mass > 0 ? mass : 1)); // the world's stand-in for a bad mass
 }
 namespace {
 std::pair<Vec3, Quat> renderPoseOf(const RigidBody& rb) {
