@@ -5,7 +5,14 @@
 // follow their object when code moves it. A collider on the object of a rigid
 // body, or below it, is part of that body. Contacts are reported only when at
 // least one side has a rigid body (kinematic counts): two static colliders
-// never meet, even when code moves them.
+// never meet, even when code moves them; give a moved collider a kinematic
+// body to have it meet static ones. Collision contacts also need one side on
+// a non-kinematic body.
+//
+// A contact is reported once when a pair starts to touch (a trigger: starts
+// to overlap) and again only after the pair has separated. It goes to every
+// behaviour, enabled or not, on the collider's object and, when that differs,
+// on its body's object; behaviours of inactive objects get nothing.
 #include "platform/core/object.hpp"
 #include "platform/core/reflect.hpp"
 

@@ -125,6 +125,7 @@ class PhysicsTest : public ::testing::Test {
 TEST_F(PhysicsTest, BallDroppedOnAFloorReportsOneContactOnTheFloor) {
     ASSERT_TRUE(h.load(scene({floorAt("Floor", {0, -0.5f, 0}, {20, 1, 20}),
                               object("Ball", {0, 2, 0}, {body(), sphere(0.5f)}, {{"tag", "Player"}})})));
+    h.get<Probe>("Floor")->enabled = false; // contacts reach disabled behaviours too
     steps(150);
     auto ball = hitsOf("Ball");
     ASSERT_EQ(ball.size(), 1u);
