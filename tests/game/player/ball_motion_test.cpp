@@ -105,7 +105,8 @@ TEST_F(BallTest, ExtraGravityWhileFallingAndWhileRisingWithoutATap) {
     for (auto& c : cases) {
         Harness hh;
         Json jump = {{"type", "NewJump"}, {"fallMultiplier", c.fall}, {"lowJumpMultiplier", c.low}};
-        Json s = fx::scene({fx::object("Ball", {jump, {{"type", "RigidBody"}}})});
+        // World gravity off: only the extra gravity of the jump behaviour is measured.
+        Json s = fx::scene({fx::object("Ball", {jump, {{"type", "RigidBody"}, {"useGravity", false}}})});
         s["settings"] = {{"gravity", {0, -10, 0}}};
         ASSERT_TRUE(hh.load(s));
         auto* body = hh.get<eb::RigidBody>("Ball");
