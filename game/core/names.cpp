@@ -10,7 +10,8 @@ int worldOfLevel(std::string_view scene) {
     int n = 0;
     auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     // Exact names only: "Level 07" or "Level 1 " are not levels.
-    if (ec != std::errc() || p != digits.data() + digits.size() || digits.empty() || digits[0] == '0') return 0;
+    if (ec != std::errc() || p != digits.data() + digits.size() || digits.empty() || digits[0] == '0')
+        return 0;
     if (n < 1 || n > kLastPlayableLevel) return 0;
     return n <= 10 ? 1 : n <= 20 ? 2 : n <= 30 ? 3 : 4;
 }

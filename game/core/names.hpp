@@ -33,9 +33,10 @@ inline constexpr std::string_view W3OST = "W3OST";
 
 namespace scenes {
 inline constexpr std::string_view Start = "Start";
-inline constexpr std::array<std::string_view, 4> MainMenu = {"MainMenuW1", "MainMenuW2", "MainMenuW3", "MainMenuW4"};
-inline constexpr std::array<std::string_view, 4> LevelSelect = {"WORLD 1 LEVELS", "WORLD 2 LEVELS", "WORLD 3 LEVELS",
-                                                                "WORLD 4 LEVELS"};
+inline constexpr std::array<std::string_view, 4> MainMenu = {"MainMenuW1", "MainMenuW2", "MainMenuW3",
+                                                             "MainMenuW4"};
+inline constexpr std::array<std::string_view, 4> LevelSelect = {"WORLD 1 LEVELS", "WORLD 2 LEVELS",
+                                                                "WORLD 3 LEVELS", "WORLD 4 LEVELS"};
 inline constexpr std::array<std::string_view, 4> WorldMenu = {"WorldMenuW1", "WorldMenuW2", "WorldMenuW3",
                                                               "WorldMenuW4"};
 inline constexpr std::string_view Store = "Store";
@@ -45,6 +46,7 @@ inline constexpr std::string_view FinalBoss = "Level 40 Anim";
 inline constexpr std::string_view FinalBossDeath = "Level 40 Anim Death Scene";
 inline constexpr std::string_view EndCredits = "EndCredits";
 // "Level 1" to "Level 39" are the playable levels.
+inline constexpr std::string_view FirstLevel = "Level 1";
 inline constexpr int kLastPlayableLevel = 39;
 // World (1..4) of a playable level name, 0 when the name is not one.
 int worldOfLevel(std::string_view scene);

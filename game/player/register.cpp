@@ -1,9 +1,13 @@
 #include "game/register.hpp"
 
+#include "game/player/PlayerController.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/statics.hpp"
 
-// Component types of this subsystem and the resets of its class-wide fields.
+// Component types of this subsystem; it has no class-wide fields to reset.
 void registerPlayerTypes(eb::Engine& engine) {
-    (void)engine;
+    auto& types = engine.types();
+    types.add<PlayerController>("PlayerController");
+    types.add<NewJump>("NewJump");
+    types.add<BallBounce>("BallBounce");
 }

@@ -1,0 +1,61 @@
+#include "game/core/LoadData.hpp"
+
+#include "game/shop/SaveLoad.hpp"
+#include "platform/core/log.hpp"
+
+namespace {
+// A missing save service or catalogue is expected in level scenes; whatever
+// the reading set before failing stays set.
+template <class Op> void withSaveService(Op op) {
+    if (!SaveLoad::saveLoad) {
+        eb::log::info("This is the Null Ref Error");
+        return;
+    }
+    try {
+        op(*SaveLoad::saveLoad.get());
+    } catch (const MissingObjectError&) {
+        eb::log::info("This is the Null Ref Error");
+    }
+}
+} // namespace
+
+void LoadData::awake() {
+    LoadInfo();
+}
+
+void LoadData::LoadInfo() {
+    withSaveService([](SaveLoad& s) { s.Loading(); });
+}
+
+void LoadData::SaveInfo() {
+    withSaveService([](SaveLoad& s) { s.Saving(); });
+}
+
+void LoadData::reflect(eb::TypeBuilder<LoadData>& t) {
+    t.op("LoadInfo", &LoadData::LoadInfo).op("SaveInfo", &LoadData::SaveInfo);
+}
+
+void PlayerSpawn::start() {
+    SpawnObject();
+}
+
+void PlayerSpawn::SpawnObject() {
+    if (weaponID != 2) return;
+    if (!SpawnPosition) {
+        eb::log::error("PlayerSpawn on '" + object()->name() +
+                       "': SpawnPosition is not set; no ball spawned");
+        return;
+    }
+    eb::engine().spawn(playerOne, SpawnPosition->position(), SpawnPosition->rotation());
+}
+
+void PlayerSpawn::reflect(eb::TypeBuilder<PlayerSpawn>& t) {
+    t.field("playerOne", &PlayerSpawn::playerOne)
+        .field("SpawnPosition", &PlayerSpawn::SpawnPosition)
+        .field("weaponID", &PlayerSpawn::weaponID)
+        .op("SpawnObject", &PlayerSpawn::SpawnObject);
+}
+
+void BreakablePoint::reflect(eb::TypeBuilder<BreakablePoint>& t) {
+    t.field("ScoreValue", &BreakablePoint::ScoreValue).field("GemValue", &BreakablePoint::GemValue);
+}
