@@ -18,8 +18,8 @@ int playerEntries(const std::vector<std::string>& tagz);
 // Once per entry of `tagz` equal to the other object's tag: lose `damage`
 // hit points, then run `death` (which tests them itself).
 template <class Death>
-void hitPerMatchingEntry(const std::vector<std::string>& tagz, const std::string& tag, int& hitPoints, int damage,
-                         Death death) {
+void hitPerMatchingEntry(const std::vector<std::string>& tagz, const std::string& tag, int& hitPoints,
+                         int damage, Death death) {
     for (const auto& entry : tagz) {
         if (entry != tag) continue;
         hitPoints = saturatingSub(hitPoints, damage);
