@@ -247,7 +247,9 @@ bool Engine::buildScene(const Json& scene, const std::string& file, std::vector<
         settings = scene.value("settings", Json::object());
         if (!settings.is_object()) throw ContentError(file + ": \"settings\" must be an object");
         std::vector<SceneObject*> roots;
-        loader_->build(scene.value("objects", Json::array()), file, built, roots);
+        static const Json kNoObjects = Json::array();
+        auto objects = scene.find("objects");
+        loader_->build(objects == scene.end() ? kNoObjects : *objects, file, built, roots);
         return true;
     } catch (const ContentError& e) {
         log::error(std::string("Scene could not be loaded: ") + e.what());
