@@ -1,9 +1,12 @@
 // The game's own content loads with the real types: every scene in the scene
 // list, and every template, without a single error.
+#include "game/core/GameManager.hpp"
+#include "game/core/names.hpp"
 #include "game/register.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
+#include "platform/present/scene/components.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +85,67 @@ TEST_F(GameContent, EveryTemplateLoads) {
         }
     }
     EXPECT_GT(count, 0);
+}
+
+namespace {
+
+// "/Root/Child/..." in the running scene, active or not.
+eb::SceneObject* at(eb::Engine& e, const std::string& path) {
+    auto slash = path.find('/', 1);
+    std::string root = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    for (auto& o : e.objects())
+        if (!o->removed() && !o->parent() && o->name() == root)
+            return slash == std::string::npos ? o.get() : o->findChild(path.substr(slash + 1));
+    return nullptr;
+}
+
+bool click(eb::Engine& e, const std::string& path) {
+    auto* o = at(e, path);
+    auto* b = o ? o->get<eb::Button>() : nullptr;
+    return b && b->click();
+}
+
+} // namespace
+
+TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
+    auto& e = *engine_;
+    auto run = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            e.frame(1.0f / 60);
+    };
+    ASSERT_TRUE(e.loadSceneNow("Level 1")) << errors();
+    run(2);
+    ASSERT_NE(e.findWithTag("Player"), nullptr) << "the score keeper puts a ball in";
+    EXPECT_NE(e.findWithTag("FireSpawnPoint"), nullptr);
+    EXPECT_EQ(at(e, "/UI/HUD/HighScoreText")->get<eb::Text>()->text, "HighScore: 0");
+    EXPECT_EQ(at(e, "/UI/LevelProgress/DistanceText")->get<eb::Text>()->text, "Distance: 0003m");
+    EXPECT_LT(at(e, "/Overlay/Fade")->get<eb::Image>()->color.a, 1.0f) << "fading in";
+
+    ASSERT_TRUE(click(e, "/UI/PauseButton"));
+    EXPECT_EQ(e.time().timeScale, 0);
+    EXPECT_TRUE(at(e, "/UI/PausePanel")->activeSelf());
+    ASSERT_TRUE(click(e, "/UI/PausePanel/Card/ResumeButton"));
+    EXPECT_EQ(e.time().timeScale, 1);
+
+    eb::Engine::callOperation(*at(e, "/GameManager")->get<GameManager>(), "GameOver");
+    run(1);
+    EXPECT_TRUE(at(e, "/UI/GameOverPanel")->activeInHierarchy());
+    EXPECT_FALSE(at(e, "/UI/LevelProgress")->activeInHierarchy());
+    EXPECT_EQ(at(e, "/UI/GameOverPanel/Card/ContinueButton/Countdown")->get<eb::Text>()->text, "10");
+    ASSERT_TRUE(click(e, "/UI/GameOverPanel/Card/RestartButton"));
+    run(1);
+    EXPECT_FALSE(at(e, "/UI/GameOverPanel")->activeSelf()) << "the level was loaded again";
+
+    run(2);
+    eb::Engine::callOperation(*at(e, "/GameManager")->get<GameManager>(), "LevelComplete");
+    EXPECT_TRUE(at(e, "/UI/LevelCompletePanel")->activeSelf());
+    EXPECT_EQ(e.prefs().getString(keys::CurrentLevel), "Level 2");
+    ASSERT_TRUE(click(e, "/UI/LevelCompletePanel/Card/MenuButton"));
+    run(1);
+    ASSERT_EQ(e.sceneName(), "MainMenuW1");
+    run(1);
+    ASSERT_TRUE(click(e, "/UI/PlayButton"));
+    run(1);
+    EXPECT_EQ(e.sceneName(), "Level 2");
+    EXPECT_EQ(errors(), "");
 }
