@@ -2,6 +2,7 @@
 
 #include "game/core/GameManager.hpp"
 #include "game/core/LoadData.hpp"
+#include "game/core/PlayerSpawn.hpp"
 #include "game/core/StarPickup.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/statics.hpp"

@@ -4,6 +4,7 @@
 #include "game/core/StarPickup.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/hazards/Fever.hpp"
+#include "platform/core/statics.hpp"
 #include "tests/game/core/fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -53,4 +54,20 @@ TEST(LevelFlow, DeathGameOverContinueAndFeverImmunity) {
     EXPECT_NE(h.find("Ball"), nullptr);
     EXPECT_EQ(h.logCount("The Game is Over"), 1);
     EXPECT_EQ(StarPickup::score, 4);
+}
+
+TEST(LevelFlow, ProcessStartResetsEveryClassWideField) {
+    Harness h;
+    h.engine().createObject("Keeper")->add<StarPickup>(); // registers itself
+    ASSERT_TRUE(StarPickup::instance);
+    GameManager::gameHasEnded = GameManager::stopTimer = true;
+    StarPickup::score = StarPickup::gem = 5;
+    DestroyByContact2::FeverCount = 3;
+    FeverActivator::setFeveractive = FeverBar::setFeveractive = true;
+    eb::Statics::resetAll();
+    EXPECT_FALSE(GameManager::gameHasEnded || GameManager::stopTimer);
+    EXPECT_EQ(StarPickup::score + StarPickup::gem, 0);
+    EXPECT_FALSE(StarPickup::instance);
+    EXPECT_EQ(DestroyByContact2::FeverCount, 0);
+    EXPECT_FALSE(FeverActivator::setFeveractive || FeverBar::setFeveractive);
 }
