@@ -1,10 +1,79 @@
-// Stand-in until the save file lands: registers, and reports that nothing can be saved.
 #include "game/shop/SaveLoad.hpp"
 
-void SaveLoad::start() { saveLoad = this; }
-void SaveLoad::Saving() { throw MissingObjectError("saving is not available yet"); }
-void SaveLoad::Loading() { throw MissingObjectError("loading is not available yet"); }
-void SaveLoad::delete_() {}
+#include "game/core/StarPickup.hpp"
+#include "game/shop/WeaponShop.hpp"
+#include "platform/core/log.hpp"
+
+#include <algorithm>
+
+namespace sf = eb::savefile;
+
+void SaveLoad::start() {
+    saveLoad = this;
+}
+
+std::filesystem::path SaveLoad::filePath() {
+    return eb::engine().options().dataDir / sf::kFileName;
+}
+
+void SaveLoad::Saving() {
+    SaveData data;
+    StarPickup* keeper = StarPickup::instance.get();
+    if (!keeper) throw MissingObjectError("Saving: no score keeper is running; shop.kelm was not written");
+    data.currentWeaponID = keeper->currentWeaponID;
+    WeaponShop* shop = WeaponShop::weaponShop.get();
+    if (!shop) throw MissingObjectError("Saving: no shop is registered; shop.kelm was not written");
+    data.shopList = shop->weaponList;
+
+    const auto path = filePath();
+    std::string error;
+    try {
+        error = sf::writeSaveFile(
+            path, data, eb::engine().setting("saveLibraryName", std::string(sf::kDefaultLibraryName)));
+    } catch (const std::exception& e) {
+        error = e.what(); // a catalogue the format cannot hold
+    }
+    if (!error.empty())
+        throw SaveWriteError("Saving " + path.string() + " failed (" + error +
+                             "); the previous file is unchanged");
+    eb::log::info("Saved!");
+}
+
+void SaveLoad::Loading() {
+    const auto path = filePath();
+    sf::LoadResult file = sf::readSaveFile(path);
+    if (file.status == sf::LoadResult::Status::NoFile) {
+        eb::log::info("NO FILE FOUND");
+        return;
+    }
+    if (file.status == sf::LoadResult::Status::Unreadable)
+        throw UnreadableFileError(path.string() + " is unreadable at " + file.error.describe() +
+                                  "; nothing was loaded and the file was left as it is");
+
+    StarPickup* keeper = StarPickup::instance.get();
+    if (!keeper) throw MissingObjectError("Loading: no score keeper is running; nothing was loaded");
+    keeper->currentWeaponID = file.data.currentWeaponID;
+
+    WeaponShop* shop = WeaponShop::weaponShop.get();
+    if (!shop) throw MissingObjectError("Loading: no shop is registered; only the selected ball was loaded");
+    const auto& stored = file.data.shopList;
+    const std::size_t n = std::min(stored.size(), shop->weaponList.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        shop->weaponList[i] = stored[i];
+        if (shop->hasRows()) {
+            shop->UpdateSprite(stored[i].weaponID);
+            shop->UpdateBuyButtons();
+        }
+    }
+}
+
+void SaveLoad::delete_() {
+    const auto path = filePath();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (ec) eb::log::warning("Cannot delete " + path.string() + ": " + ec.message());
+}
+
 void SaveLoad::reflect(eb::TypeBuilder<SaveLoad>& t) {
     t.op("Saving", &SaveLoad::Saving).op("Loading", &SaveLoad::Loading).op("delete", &SaveLoad::delete_);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
+#include "platform/core/log.hpp"
 
 #include <algorithm>
 
@@ -333,7 +334,13 @@ bool Binding::call() const {
     if (!o) return false;
     for (auto& c : o->components()) {
         if (!c->typeInfo() || c->typeInfo()->name != component) continue;
-        return hasArg ? Engine::callOperation(*c, op, arg) : Engine::callOperation(*c, op);
+        // A failing handler must not keep the next ones (a save after a purchase) from running.
+        try {
+            return hasArg ? Engine::callOperation(*c, op, arg) : Engine::callOperation(*c, op);
+        } catch (const std::exception& e) {
+            log::error(component + "." + op + " failed: " + e.what());
+            return false;
+        }
     }
     return false;
 }

@@ -146,7 +146,8 @@ TEST_F(StarPickupTest, GemsAreStoredEveryFrameEvenIfTheLevelIsThenLost) {
 }
 
 TEST_F(StarPickupTest, ASaveServiceWithoutCatalogueIsReportedAndTheCallGoesOn) {
-    // The stand-in service reports a missing object, as a level without a shop would.
+    // A level without a shop: reading the save file stops at the missing catalogue.
+    ASSERT_EQ(eb::savefile::writeSaveFile(h.dataDir() / "shop.kelm", {}, eb::savefile::kDefaultLibraryName), "");
     auto* service = h.engine().createObject("Service");
     SaveLoad::saveLoad = service->add<SaveLoad>();
     ASSERT_TRUE(loadLevel());

@@ -1,0 +1,36 @@
+#include "game/core/StarPickup.hpp"
+#include "game/register.hpp"
+#include "game/shop/SaveLoad.hpp"
+#include "game/shop/WeaponShop.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/statics.hpp"
+#include "tests/savefile/five_balls.hpp"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+// The whole save of a five-ball shop: encode, temporary file, flush, rename.
+static void BM_SavingToDisk(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("eb_bench_shop_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    eb::log::setLevel(eb::LogLevel::Off);
+    {
+        eb::Engine engine({{}, dir, 1});
+        registerGameTypes(engine);
+        eb::Statics::resetAll();
+        engine.settings()["saveLibraryName"] = std::string(eb::savefile::kDefaultLibraryName);
+        eb::SceneObject* o = engine.createObject("Store");
+        StarPickup::instance = o->add<StarPickup>();
+        StarPickup::instance->currentWeaponID = 3;
+        auto* shop = o->add<WeaponShop>();
+        shop->weaponList = eb::savefile::test::fiveBalls().shopList;
+        WeaponShop::weaponShop = shop;
+        auto* service = o->add<SaveLoad>();
+        for (auto _ : state)
+            service->Saving();
+        eb::Statics::resetAll();
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_SavingToDisk);

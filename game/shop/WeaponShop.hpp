@@ -1,0 +1,66 @@
+#pragma once
+// The shop: its catalogue of balls, one row per ball on the "Store" screen and
+// each row's buy / use button.
+#include "game/shop/weapon.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/present/scene/components.hpp"
+
+#include <vector>
+
+namespace eb {
+// A catalogue entry in content: an object with the record's fields, each
+// optional; a null string stays null, as it may in a stored file.
+template <> struct FieldCodec<Weapon> { static void load(Weapon& v, const Json& j, LoadContext& ctx); };
+} // namespace eb
+
+// One row of the shop.
+class ItemHolder : public eb::Behaviour {
+  public:
+    int itemID = 0; // ball number, set when the row is built
+    eb::Ref<eb::Text> itemName;
+    eb::Ref<eb::Text> itemPrice;
+    eb::Ref<eb::Image> itemImage;
+    eb::Ref<eb::SceneObject> buyButton; // carries the row's BuyButton
+
+    static void reflect(eb::TypeBuilder<ItemHolder>& t);
+};
+
+// A row's button: buys, unlocks or selects its ball.
+class BuyButton : public eb::Behaviour {
+  public:
+    int weaponID = 0; // set when the row is built; 0 means none
+    eb::Ref<eb::Text> buttonText;
+
+    void BuyWeapon();
+    void UpdateBuyButton();
+    static void reflect(eb::TypeBuilder<BuyButton>& t);
+
+  private:
+    void selectAndRefresh();
+};
+
+class WeaponShop : public eb::Behaviour {
+  public:
+    // The last shop shown. Kept after its scene has gone: its catalogue is
+    // what the save file is written from and read into.
+    static inline eb::Keep<WeaponShop> weaponShop;
+
+    std::vector<eb::Weapon> weaponList;
+    std::vector<eb::Ref<eb::SceneObject>> buyButtonList; // per row, catalogue order
+    eb::TemplateRef itemHolderPrefab;
+    eb::Ref<eb::SceneObject> grid; // the rows go under it; its layout arranges them
+
+    void start() override;
+    void FillList();
+    // Picture and price text of the rows of one ball.
+    void UpdateSprite(int weaponID);
+    // Captions of the owned balls' buttons.
+    void UpdateBuyButtons();
+    // Whether the rows exist: the shop's scene is still loaded.
+    bool hasRows() const { return !removed(); }
+
+    static void reflect(eb::TypeBuilder<WeaponShop>& t);
+
+  private:
+    std::vector<eb::Ref<eb::SceneObject>> itemHolderList; // catalogue order
+};

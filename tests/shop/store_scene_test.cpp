@@ -1,0 +1,148 @@
+// The game's own "Store" scene, loaded strictly with the game's types.
+#include "tests/shop/shop_fixture.hpp"
+
+#include "platform/core/files.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/statics.hpp"
+
+#include <cstdlib>
+
+using namespace shoptest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StoreSceneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* dir = std::getenv("EB_CONTENT_DIR");
+        content_ = dir ? dir : EB_SOURCE_CONTENT;
+        data_ = fs::temp_directory_path() / ("eb_store_" + std::to_string(::getpid()));
+        fs::remove_all(data_);
+        fs::create_directories(data_);
+        eb::log::setLevel(eb::LogLevel::Off);
+        eb::log::startCapture();
+        engine_ = std::make_unique<eb::Engine>(eb::Engine::Options{content_, data_, 1});
+        registerGameTypes(*engine_);
+        eb::Statics::resetAll();
+        engine_->prefs().open(data_ / "prefs.json");
+        std::string error;
+        ASSERT_TRUE(engine_->loadSettings(error)) << error;
+        engine_->setSceneList(
+            {{"Store", content_ / "scenes" / "Store.json"}, {"MainMenuW1", data_ / "MainMenuW1.json"}});
+        ASSERT_EQ(eb::writeFileAtomic(data_ / "MainMenuW1.json", std::string(R"({"objects": []})")), "");
+    }
+    void TearDown() override {
+        engine_.reset();
+        eb::Statics::resetAll();
+        eb::log::stopCapture();
+        fs::remove_all(data_);
+    }
+
+    // Opens the shop and runs its first frame.
+    void open(int gems) {
+        engine_->prefs().setInt(keys::GemScore, gems);
+        ASSERT_TRUE(engine_->loadSceneNow("Store")) << log();
+        engine_->frame(1.0f / 60);
+    }
+    static std::string log() {
+        std::string s;
+        for (auto& l : eb::log::captured())
+            s += l.text + "\n";
+        return s;
+    }
+    eb::SceneObject* find(const std::string& path) {
+        auto slash = path.find('/');
+        auto* root = engine_->findByName(path.substr(0, slash));
+        return root && slash != std::string::npos ? root->findChild(path.substr(slash + 1)) : root;
+    }
+    ItemHolder& row(std::size_t i) { return *find("Canvas/Grid")->children().at(i)->get<ItemHolder>(); }
+    std::string caption(std::size_t i) { return row(i).buyButton->get<BuyButton>()->buttonText->text; }
+    void click(std::size_t i) { ASSERT_TRUE(row(i).buyButton->get<eb::Button>()->click()); }
+    fs::path saveFile() const { return data_ / "shop.kelm"; }
+
+    fs::path content_, data_;
+    std::unique_ptr<eb::Engine> engine_;
+};
+
+} // namespace
+
+TEST_F(StoreSceneTest, ListsTheFiveBallsInAGrid) {
+    open(0);
+    auto* grid = find("Canvas/Grid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_NE(grid->get<eb::GridLayout>(), nullptr);
+    ASSERT_EQ(grid->children().size(), 5u);
+    const char* names[] = {"Blue Ball", "Black Ball", "Rainbow Ball", "Purple Ball", "Red Ball"};
+    int links = 0;
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(row(i).itemName->text, names[i]);
+        EXPECT_EQ(row(i).itemID, static_cast<int>(i) + 1);
+        EXPECT_NE(row(i).itemImage->sprite.get(), nullptr) << row(i).itemImage->picture;
+        links += WeaponShop::weaponShop->weaponList[i].isLink;
+    }
+    EXPECT_EQ(links, 2);
+    // No save file yet: the first ball is owned by content and selected.
+    EXPECT_EQ(eb::log::count("NO FILE FOUND"), 1);
+    EXPECT_EQ(caption(0), "USING");
+    EXPECT_EQ(row(0).itemPrice->text, "Sold!");
+    EXPECT_EQ(caption(2), "GET");
+    EXPECT_EQ(row(2).itemPrice->text, "300");
+    // The balance is shown, and nothing went wrong.
+    engine_->frame(1.0f / 60);
+    EXPECT_EQ(find("Canvas/Header/Gems/Count")->get<eb::Text>()->text, "0");
+    for (auto& l : eb::log::captured())
+        EXPECT_NE(l.level, eb::LogLevel::Error) << l.text;
+}
+
+TEST_F(StoreSceneTest, PurchasesAndSelectionsReachTheSaveFileAtOnce) {
+    open(500);
+    click(2); // Rainbow Ball, 300 gems
+    auto saved = sf::readSaveFile(saveFile());
+    ASSERT_EQ(saved.status, sf::LoadResult::Status::Loaded);
+    EXPECT_TRUE(saved.data.shopList.at(2).bought);
+    EXPECT_EQ(saved.data.currentWeaponID, 3);
+    EXPECT_EQ(caption(2), "USING");
+    EXPECT_EQ(caption(0), "USE");
+    // The lowered balance is on disk with it.
+    auto prefs = eb::readFile(data_ / "prefs.json");
+    ASSERT_TRUE(prefs);
+    EXPECT_NE(prefs->find("\"GemScore\": {\n   \"int\": 200"), std::string::npos) << *prefs;
+
+    click(0); // back to the first ball
+    EXPECT_EQ(sf::readSaveFile(saveFile()).data.currentWeaponID, 1);
+
+    click(1); // Instagram ball: the page opens and the ball is owned
+    EXPECT_EQ(engine_->device().linksOpened, std::vector<std::string>{engine_->setting("instagramAddress")});
+    EXPECT_TRUE(sf::readSaveFile(saveFile()).data.shopList.at(1).bought);
+}
+
+TEST_F(StoreSceneTest, OpensShowingTheSavedState) {
+    open(1000);
+    click(4); // Red Ball
+    click(2); // Rainbow Ball, now selected
+    open(0);  // a later visit: content values first, then the file
+    EXPECT_EQ(caption(2), "USING");
+    EXPECT_EQ(caption(4), "USE");
+    EXPECT_EQ(caption(0), "USE");
+    EXPECT_EQ(caption(3), "GET");
+    EXPECT_EQ(row(4).itemPrice->text, "Sold!");
+    EXPECT_EQ(StarPickup::instance->currentWeaponID, 3);
+}
+
+TEST_F(StoreSceneTest, UnreadableSaveIsKeptAsideBeforeTheNextPurchase) {
+    ASSERT_EQ(eb::writeFileAtomic(saveFile(), std::string("not a save")), "");
+    open(500);
+    EXPECT_EQ(eb::readFile(saveFile().string() + ".unreadable"), "not a save");
+    click(2);
+    EXPECT_EQ(sf::readSaveFile(saveFile()).status, sf::LoadResult::Status::Loaded);
+}
+
+TEST_F(StoreSceneTest, BackButtonLeavesForTheMenu) {
+    open(0);
+    ASSERT_TRUE(find("Canvas/Header/Back")->get<eb::Button>()->click());
+    for (int i = 0; i < 3; ++i)
+        engine_->frame(1.0f / 60);
+    EXPECT_EQ(engine_->sceneName(), "MainMenuW1");
+}
