@@ -1,15 +1,19 @@
 // The game's own content loads with the real types: every scene in the scene
 // list, and every template, without a single error.
 #include "game/core/GameManager.hpp"
+#include "game/core/StarPickup.hpp"
 #include "game/core/names.hpp"
+#include "game/hazards/DestroyByContact.hpp"
 #include "game/register.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/present/scene/components.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -25,7 +29,7 @@ fs::path contentDir() {
 }
 
 class GameContent : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         data_ = fs::temp_directory_path() / ("eb_content_test_" + std::to_string(::getpid()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -148,4 +152,98 @@ TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
     run(1);
     EXPECT_EQ(e.sceneName(), "Level 2");
     EXPECT_EQ(errors(), "");
+}
+
+namespace {
+
+// Where the ball must be in the air: the gaps between floors of /Course and
+// the fronts of raised floors, read from the scene itself.
+struct Leap {
+    float from, to;
+};
+std::vector<Leap> leapsOf(eb::Engine& e) {
+    struct Span {
+        float a, b, top;
+    };
+    std::vector<Span> spans;
+    for (auto* o : at(e, "/Course")->children()) {
+        if (!o->compareTag("Floor")) continue;
+        auto p = o->position();
+        auto s = o->localScale();
+        spans.push_back({p.x - s.x / 2, p.x + s.x / 2, p.y + s.y / 2});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& l, const Span& r) { return l.a < r.a; });
+    std::vector<Leap> leaps;
+    float reach = spans.empty() ? 0 : spans[0].b;
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].top > 0.01f)
+            leaps.push_back({spans[i].a, spans[i].a + 1});
+        else if (spans[i].a > reach)
+            leaps.push_back({reach, spans[i].a});
+        reach = std::max(reach, spans[i].b);
+    }
+    return leaps;
+}
+
+enum class End { Running, Won, Lost };
+
+} // namespace
+
+TEST_F(GameContent, LevelsCanBeWonByJumpingBeforeEachGapAndAgainOverIt) {
+    for (const char* level : {"Level 1", "Level 2"}) {
+        if (!engine_) SetUp();
+        auto& e = *engine_;
+        ASSERT_TRUE(e.loadSceneNow(level)) << errors();
+        auto leaps = leapsOf(e);
+        ASSERT_GE(leaps.size(), 5u) << level;
+        End end = End::Running;
+        int lastPress = -100;
+        for (int f = 1; f <= 60 * 40 && end == End::Running; ++f) {
+            if (auto* ball = e.findWithTag("Player")) {
+                auto p = ball->position();
+                auto v = ball->get<eb::RigidBody>()->velocity();
+                for (auto& l : leaps) {
+                    bool takeOff = p.x > l.from - 1.8f && p.x < l.from - 1.6f;
+                    bool rescue = p.x > l.from && p.x < l.to && v.y < -1 && p.y < 1.3f;
+                    if ((takeOff || rescue) && f - lastPress > 12) {
+                        e.input().pointerPressed = true;
+                        lastPress = f;
+                    }
+                }
+            }
+            e.frame(1.0f / 60);
+            if (eb::log::contains("The Game is Over"))
+                end = End::Lost;
+            else if (eb::log::contains("The Level is Completed"))
+                end = End::Won;
+        }
+        EXPECT_EQ(end, End::Won) << level;
+        EXPECT_GT(StarPickup::score, 0) << level;
+        EXPECT_GT(StarPickup::gem, 3) << level;
+        TearDown();
+    }
+}
+
+TEST_F(GameContent, FallingOffTheCourseIsDeadlyEvenOnFire) {
+    auto& e = *engine_;
+    auto seconds = [&](float s) {
+        for (int i = 0; i < static_cast<int>(s * 60); ++i)
+            e.frame(1.0f / 60);
+    };
+    ASSERT_TRUE(e.loadSceneNow("Level 1"));
+    seconds(6); // no taps: the ball drops into the first gap
+    EXPECT_EQ(eb::log::count("The Game is Over"), 1);
+    EXPECT_EQ(e.findWithTag("Player"), nullptr);
+
+    // On fire the ball is immune to the fall, but not to the lava once the fire is out.
+    ASSERT_TRUE(e.loadSceneNow("Level 1"));
+    GameManager::gameHasEnded = false;
+    DestroyByContact2::FeverCount = 6;
+    seconds(10);
+    EXPECT_EQ(eb::log::count("The Game is Over"), 1);
+    ASSERT_NE(e.findWithTag("Player"), nullptr);
+    EXPECT_LT(e.findWithTag("Player")->position().y, -5) << "down in the pit";
+    seconds(4);
+    EXPECT_EQ(eb::log::count("The Game is Over"), 2);
+    EXPECT_EQ(e.findWithTag("Player"), nullptr);
 }
