@@ -30,7 +30,7 @@ struct ContactPoint {
 
 // What a collision contact hands to both objects' behaviours.
 struct Collision {
-    SceneObject* gameObject = nullptr; // the other collider's object
+    SceneObject* gameObject = nullptr; // the other body's object, else the other collider's
     Collider* collider = nullptr;      // the other collider
     RigidBody* rigidbody = nullptr;    // the other body, if any
     std::vector<ContactPoint> contacts;

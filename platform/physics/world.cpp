@@ -212,6 +212,7 @@ struct BodyRec : Proxy {
     BodyParams params;
     bool shapeDirty = true;
     bool compoundShape = false;
+    bool reported = false; // content errors of its current values are logged
     int own = -1, pending = -1, slot = -1;
     std::uint64_t version = ~0ull;
     std::uintptr_t chain = 0;
@@ -294,8 +295,8 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     SplitBroadphase broadphase{kDynamic | kKinematic | kBodyTrigger};
     btSequentialImpulseConstraintSolver solver;
+    Filter filter; // outlives the world, which uses it to the end
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    Filter filter;
     Vec3 gravity{0, -9.81f, 0};
 
     std::vector<ColliderRec*> colliders; // owned
@@ -491,11 +492,13 @@ struct PhysicsWorld::Impl {
     }
 
     void resolve(ColliderRec* r) {
+        bool wasTrigger = r->key.trigger, wasBuilt = r->shape != nullptr;
         // The old shape may still be a child of a body until that body rebuilds.
         if (r->shape) retired.push_back(std::move(r->shape));
         detach(r);
         r->material = r->obj->get<PhysicsMaterial>();
         r->key = keyOf(*r->c, r->material);
+        if (wasBuilt && wasTrigger != r->key.trigger) forget(r->serial); // a new kind of contact begins
         r->surface = surfaceOf(*r);
         r->pose = worldPose(r->obj, r->chain);
         r->version = r->obj->version();
@@ -557,11 +560,15 @@ struct PhysicsWorld::Impl {
     void applyParams(BodyRec* b) {
         btRigidBody& bt = *b->bt;
         const RigidBody& rb = *b->rb;
-        b->params = paramsOf(rb);
+        BodyParams now = paramsOf(rb);
+        bool report = !b->reported || !(now == b->params);
+        b->params = now;
+        b->reported = true;
         float mass = rb.mass;
         if (!(mass > 0)) {
-            log::error(describe(rb, "RigidBody") + ": mass must be above 0, got " + std::to_string(mass) +
-                       "; using 1");
+            if (report)
+                log::error(describe(rb, "RigidBody") + ": mass must be above 0, got " + std::to_string(mass) +
+                           "; using 1");
             mass = 1;
         }
         int flags = bt.getCollisionFlags() &
@@ -589,8 +596,9 @@ struct PhysicsWorld::Impl {
         }
         auto damping = [&](float drag, const char* what) {
             if (drag < 0) {
-                log::error(describe(rb, "RigidBody") + ": " + what + " must not be negative, got " +
-                           std::to_string(drag) + "; using 0");
+                if (report)
+                    log::error(describe(rb, "RigidBody") + ": " + what + " must not be negative, got " +
+                               std::to_string(drag) + "; using 0");
                 drag = 0;
             }
             // Bullet scales by (1 - d)^dt; this gives v / (1 + drag * dt) per step.
@@ -676,6 +684,7 @@ struct PhysicsWorld::Impl {
                 }
                 r->version = o->version();
                 p = {o->localPosition(), o->localRotation(), o->localScale()};
+                if (p == r->pose) continue; // set to where it was
             } else {
                 std::uintptr_t chain;
                 p = worldPose(o, chain);
@@ -866,8 +875,8 @@ struct PhysicsWorld::Impl {
         targetsOf(cx, bx, ex.targets);
         targetsOf(cy, by, ey.targets);
         Vec3 vx = velocityOf(px), vy = velocityOf(py);
-        ex.collision = {cy->object(), cy, by, {}, vy - vx};
-        ey.collision = {cx->object(), cx, bx, {}, vx - vy};
+        ex.collision = {by ? by->object() : cy->object(), cy, by, {}, vy - vx};
+        ey.collision = {bx ? bx->object() : cx->object(), cx, bx, {}, vx - vy};
         for (std::size_t i = from; i < to; ++i) {
             const Touch& t = touchNow[i];
             for (int j = 0; j < t.m->getNumContacts(); ++j) {
@@ -964,7 +973,8 @@ void PhysicsWorld::setGravity(const Vec3& g) {
 }
 
 float PhysicsWorld::interpolationAlpha() const {
-    return clamp01(static_cast<float>(impl_->accumulator / impl_->engine.time().fixedDeltaTime));
+    double step = impl_->engine.time().fixedDeltaTime;
+    return step > 0 ? clamp01(static_cast<float>(impl_->accumulator / step)) : 1.0f;
 }
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
@@ -1135,8 +1145,8 @@ void RigidBody::setAngularVelocity(const Vec3& v) {
                     &btRigidBody::setAngularVelocity);
 }
 void RigidBody::addImpulse(const Vec3& impulse) {
-    if (isKinematic || !(mass > 0)) return;
-    setVelocity(velocity() + impulse / mass);
+    if (isKinematic) return;
+    setVelocity(velocity() + impulse / (mass > 0 ? mass : 1)); // the world's stand-in for a bad mass
 }
 namespace {
 std::pair<Vec3, Quat> renderPoseOf(const RigidBody& rb) {

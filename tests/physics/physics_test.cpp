@@ -3,6 +3,7 @@
 #include "platform/physics/world.hpp"
 #include "tests/support/harness.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using eb::Json;
@@ -253,18 +254,12 @@ TEST_F(PhysicsTest, KinematicBodiesMeetOnlyDynamicOnesInCollisions) {
         steps(60);
         EXPECT_EQ(static_cast<int>(hitsOf("Target").size()), c.expected);
         EXPECT_EQ(static_cast<int>(hitsOf("Pusher").size()), c.expected);
-        // A kinematic body goes where code puts it, gravity or not.
+        // A kinematic body goes where code puts it, gravity or not; a dynamic one is pushed along.
         EXPECT_NEAR(h.find("Pusher")->position().y, 0, 1e-5f);
+        if (c.expected) {
+            EXPECT_LT(h.find("Target")->position().x, -0.5f);
+        }
     }
-    // The dynamic one was pushed along.
-    g_hits.clear();
-    ASSERT_TRUE(h.load(scene({object("Target", {0, 0, 0}, cases[0].target),
-                              object("Pusher", {4, 0, 0},
-                                     {body({{"isKinematic", true}}),
-                                      box({1, 1, 1}),
-                                      {{"type", "Mover"}, {"velocity", vec({-3, 0, 0})}}})})));
-    steps(60);
-    EXPECT_LT(h.find("Target")->position().x, -0.5f);
 }
 
 TEST_F(PhysicsTest, PairsThatBeginInOneStepReportEach) {
@@ -440,7 +435,7 @@ TEST_F(PhysicsTest, CollidersBelowABodyArePartOfIt) {
     EXPECT_EQ(floor[0].kind, "trigger");
     EXPECT_EQ(floor[0].other, "Sensor");
     EXPECT_EQ(floor[1].kind, "collision");
-    EXPECT_EQ(floor[1].other, "Wheel");
+    EXPECT_EQ(floor[1].other, "Cart"); // a collision names the body; its collider is the wheel
     EXPECT_EQ(floor[1].collider, h.get<eb::SphereCollider>("Wheel"));
     EXPECT_EQ(floor[1].rigidbody, h.get<eb::RigidBody>("Cart"));
     // Both the collider's object and the body's object hear of it.
@@ -563,4 +558,66 @@ TEST_F(PhysicsTest, InterpolatedBodiesDrawBetweenSteps) {
     EXPECT_NEAR(rb->renderPosition().x, h.find("Ball")->position().x - 0.005f, 1e-4f);
     rb->interpolate = false;
     EXPECT_EQ(rb->renderPosition(), h.find("Ball")->position());
+}
+
+TEST_F(PhysicsTest, ChangesMadeByCodeTakeEffectAtTheNextStep) {
+    struct Case {
+        const char* name;
+        std::function<void(Harness&)> change;
+        bool ballFalls;
+    } cases[] = {
+        {"floor's centre moved away",
+         [](Harness& t) {
+             t.get<eb::BoxCollider>("Floor")->center = {30, 0, 0};
+         },
+         true},
+        {"floor made a trigger", [](Harness& t) { t.get<eb::BoxCollider>("Floor")->isTrigger = true; }, true},
+        {"floor shrunk under the ball",
+         [](Harness& t) {
+             t.get<eb::BoxCollider>("Floor")->size = {0.2f, 1, 0.2f};
+         },
+         false},
+        {"ball made kinematic, floor removed",
+         [](Harness& t) {
+             t.get<eb::RigidBody>("Ball")->isKinematic = true;
+             t.engine().destroy(t.find("Floor"));
+         },
+         false},
+        {"ball's body given no gravity, floor removed",
+         [](Harness& t) {
+             t.get<eb::RigidBody>("Ball")->useGravity = false;
+             t.engine().destroy(t.find("Floor"));
+         },
+         false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_hits.clear();
+        ASSERT_TRUE(h.load(scene({floorAt("Floor", {0, -0.5f, 0}, {20, 1, 20}),
+                                  object("Ball", {0, 0.5f, 0}, {body(), sphere(0.5f)})})));
+        steps(20);
+        c.change(h);
+        steps(30);
+        EXPECT_EQ(h.find("Ball")->position().y < 0, c.ballFalls) << h.find("Ball")->position().y;
+    }
+    // Turned into a trigger while touching: the ball is now inside a trigger.
+    g_hits.clear();
+    ASSERT_TRUE(h.load(scene({floorAt("Floor", {0, -0.5f, 0}, {20, 1, 20}),
+                              object("Ball", {0, 0.5f, 0}, {body(), sphere(0.5f)})})));
+    steps(20);
+    h.get<eb::BoxCollider>("Floor")->isTrigger = true;
+    steps(2);
+    auto ball = hitsOf("Ball");
+    ASSERT_EQ(ball.size(), 2u);
+    EXPECT_EQ(ball[1].kind, "trigger");
+
+    // A body added by code to an object that had only a collider.
+    auto* rock = h.engine().createObject("Rock");
+    rock->setPosition({5, 5, 0});
+    rock->add<eb::SphereCollider>();
+    steps(5);
+    EXPECT_EQ(rock->position().y, 5);
+    rock->add<eb::RigidBody>();
+    steps(30);
+    EXPECT_LT(rock->position().y, 4);
 }
