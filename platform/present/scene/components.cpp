@@ -39,19 +39,7 @@ std::shared_ptr<Sprite> Sprite::loadAsset(const std::string& path, std::string& 
     return s;
 }
 
-float FadeCurve::evaluate(float t) const {
-    if (keys.empty()) return 0;
-    if (t <= keys.front().time) return keys.front().value;
-    for (std::size_t i = 1; i < keys.size(); ++i)
-        if (t <= keys[i].time) {
-            auto& a = keys[i - 1];
-            auto& b = keys[i];
-            float u = b.time > a.time ? (t - a.time) / (b.time - a.time) : 1;
-            return a.value + (b.value - a.value) * u;
-        }
-    return keys.back().value;
-}
-
+// A curve file is {"keys": [...]} (or the bare array), keys as FadeCurve::fromJson reads them.
 std::shared_ptr<FadeCurve> FadeCurve::loadAsset(const std::string& path, std::string& error) {
     if (!safeRelative(path)) {
         error = "bad path";
@@ -59,9 +47,9 @@ std::shared_ptr<FadeCurve> FadeCurve::loadAsset(const std::string& path, std::st
     }
     try {
         Json j = ContentLoader::parseFile(contentPath(path));
-        auto c = std::make_shared<FadeCurve>();
-        for (auto& k : j.at("keys")) c->keys.push_back({k.at(0).get<float>(), k.at(1).get<float>()});
-        return c;
+        const Json& keys = j.is_object() && j.contains("keys") ? j["keys"] : j;
+        auto c = fromJson(keys, path, error);
+        return c ? std::make_shared<FadeCurve>(std::move(*c)) : nullptr;
     } catch (const std::exception& e) {
         error = e.what();
         return nullptr;

@@ -4,6 +4,7 @@
 // headless too, so tests can assert on what would be seen and heard.
 #include "platform/core/object.hpp"
 #include "platform/core/reflect.hpp"
+#include "platform/present/fade_curve.hpp"
 
 #include <string>
 #include <vector>
@@ -26,17 +27,6 @@ public:
     int width = 0, height = 0;
     unsigned texture = 0; // backend texture
     static std::shared_ptr<Sprite> loadAsset(const std::string& path, std::string& error);
-};
-
-// Keyframed curve evaluated at a time.
-class FadeCurve {
-public:
-    struct Key {
-        float time, value;
-    };
-    std::vector<Key> keys;
-    float evaluate(float t) const;
-    static std::shared_ptr<FadeCurve> loadAsset(const std::string& path, std::string& error);
 };
 
 // A mixer with named dB parameters that set the level of its output groups.

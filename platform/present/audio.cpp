@@ -1,0 +1,322 @@
+#include "platform/present/audio.hpp"
+
+#include "platform/core/log.hpp"
+#include "platform/present/resources.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <algorithm>
+#include <cmath>
+
+namespace eb {
+
+const char* audioGroupName(AudioGroup g) {
+    switch (g) {
+    case AudioGroup::Music:
+        return "music";
+    case AudioGroup::Fx:
+        return "fx";
+    case AudioGroup::Voice:
+        return "voice";
+    }
+    return "fx";
+}
+
+std::optional<AudioGroup> parseAudioGroup(std::string_view name) {
+    for (AudioGroup g : {AudioGroup::Music, AudioGroup::Fx, AudioGroup::Voice})
+        if (name == audioGroupName(g)) return g;
+    return std::nullopt;
+}
+
+float dbToLinear(float db) {
+    if (std::isnan(db) || db <= kSilentDb) return 0.0f;
+    return std::pow(10.0f, std::min(db, 20.0f) / 20.0f);
+}
+
+SoundClipData::~SoundClipData() {
+    if (chunk) Mix_FreeChunk(chunk);
+    if (music) Mix_FreeMusic(music);
+}
+
+namespace {
+
+int mixVolume(float linear) {
+    return std::clamp(static_cast<int>(std::lround(linear * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME);
+}
+
+bool openMixer(const AudioConfig& config, std::string& why) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    if (Mix_OpenAudio(config.frequency, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        why = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+// Length of a WAV from its header, for the silent clock when no mixer runs.
+float wavSeconds(const std::filesystem::path& file) {
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buf, &len)) return 0;
+    SDL_FreeWAV(buf);
+    int frame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+    return frame > 0 && spec.freq > 0 ? static_cast<float>(len) / static_cast<float>(frame * spec.freq)
+                                      : 0.0f;
+}
+
+} // namespace
+
+AudioSystem::~AudioSystem() {
+    shutdown();
+}
+
+bool AudioSystem::init(const AudioConfig& config) {
+    shutdown();
+    std::string why;
+    if (config.enabled && openMixer(config, why)) {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        std::string name = driver ? driver : "";
+        device_ = name != "dummy" && name != "disk";
+        mixerOpen_ = true;
+    } else {
+        if (config.enabled) log::warning("No audio device (" + why + "); the game runs without sound");
+        // The dummy driver keeps the mixer and its timing alive without any output.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        mixerOpen_ = openMixer(config, why);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    }
+    if (mixerOpen_) {
+        Mix_Init(MIX_INIT_OGG);
+        channels_ = Mix_AllocateChannels(std::max(config.channels, 1));
+    }
+    return device_;
+}
+
+void AudioSystem::shutdown() {
+    voices_.clear();
+    if (mixerOpen_) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        // Clips may outlive the mixer in someone's hands; give the samples back now.
+        for (auto& [name, clip] : clips_) {
+            if (!clip) continue;
+            auto* data = const_cast<SoundClipData*>(clip.get());
+            if (data->chunk) Mix_FreeChunk(data->chunk);
+            if (data->music) Mix_FreeMusic(data->music);
+            data->chunk = nullptr;
+            data->music = nullptr;
+        }
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    clips_.clear();
+    device_ = mixerOpen_ = false;
+    channels_ = 0;
+}
+
+SoundClip AudioSystem::loadClip(std::string_view path, bool stream) {
+    std::string key = std::string(path) + (stream ? "#stream" : "");
+    if (auto it = clips_.find(key); it != clips_.end()) return it->second;
+    auto fail = [&](const std::string& text) {
+        if (warned_.insert(key).second) log::warning("Sound \"" + std::string(path) + "\" " + text);
+        clips_.emplace(key, nullptr);
+        return SoundClip{};
+    };
+    std::string why;
+    auto file = resolveResource(root_, path, {".ogg", ".wav"}, why);
+    if (!file) return fail(why);
+
+    auto clip = std::make_shared<SoundClipData>();
+    clip->name = std::string(path);
+    clip->stream = stream;
+    if (mixerOpen_) {
+        const std::string f = file->string();
+        if (stream) {
+            clip->music = Mix_LoadMUS(f.c_str());
+            if (!clip->music) return fail("could not be read from " + f + ": " + Mix_GetError());
+            clip->seconds = static_cast<float>(std::max(Mix_MusicDuration(clip->music), 0.0));
+        } else {
+            clip->chunk = Mix_LoadWAV(f.c_str());
+            if (!clip->chunk) return fail("could not be read from " + f + ": " + Mix_GetError());
+            int freq = 0, channels = 0;
+            Uint16 format = 0;
+            Mix_QuerySpec(&freq, &format, &channels);
+            int frame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+            if (frame > 0 && freq > 0)
+                clip->seconds = static_cast<float>(clip->chunk->alen) / static_cast<float>(frame * freq);
+        }
+    } else {
+        clip->seconds = wavSeconds(*file);
+    }
+    clips_.emplace(std::move(key), clip);
+    return clip;
+}
+
+void AudioSystem::exposeParameter(std::string name, AudioGroup group) {
+    parameters_[std::move(name)] = group;
+}
+
+bool AudioSystem::setParameter(std::string_view name, float db) {
+    auto it = parameters_.find(name);
+    if (it == parameters_.end()) {
+        log::warning("Mixer parameter \"" + std::string(name) + "\" does not exist");
+        return false;
+    }
+    float& level = groupDb_[static_cast<int>(it->second)];
+    level = std::isnan(db) ? kSilentDb : std::clamp(db, kSilentDb, 20.0f);
+    for (const Voice& v : voices_)
+        if (v.group == it->second) apply(v);
+    return true;
+}
+
+std::optional<float> AudioSystem::parameter(std::string_view name) const {
+    auto it = parameters_.find(name);
+    if (it == parameters_.end()) return std::nullopt;
+    return groupDb_[static_cast<int>(it->second)];
+}
+
+void AudioSystem::apply(const Voice& v) const {
+    if (!mixerOpen_) return;
+    int vol = mixVolume(v.volume * groupGain(v.group));
+    if (v.channel >= 0)
+        Mix_Volume(v.channel, vol);
+    else if (v.clip && v.clip->stream)
+        Mix_VolumeMusic(vol);
+}
+
+int AudioSystem::freeChannel() const {
+    for (int ch = 0; ch < channels_; ++ch) {
+        if (Mix_Playing(ch)) continue;
+        bool held =
+            std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.channel == ch; });
+        if (!held) return ch;
+    }
+    return -1;
+}
+
+AudioSystem::VoiceId AudioSystem::start(const SoundClip& clip, AudioGroup group, float volume, bool loop,
+                                        bool oneShot) {
+    if (!clip) return 0;
+    update(0);
+    Voice v;
+    v.id = nextVoice_++;
+    v.clip = clip;
+    v.group = group;
+    v.volume = std::clamp(volume, 0.0f, 1.0f);
+    v.loop = loop;
+    v.remaining = clip->seconds;
+    if (mixerOpen_) {
+        if (clip->stream) {
+            // One stream at a time: a new piece of music replaces the old one.
+            std::erase_if(voices_, [](const Voice& o) { return o.clip->stream; });
+            if (!clip->music) return 0;
+            apply(v);
+            if (Mix_PlayMusic(clip->music, loop ? -1 : 1) != 0) return 0;
+        } else {
+            if (!clip->chunk) return 0;
+            v.channel = freeChannel();
+            if (v.channel < 0 && channels_ < 256) {
+                channels_ = Mix_AllocateChannels(channels_ * 2);
+                v.channel = freeChannel();
+            }
+            if (v.channel < 0) return 0;
+            apply(v);
+            if (Mix_PlayChannel(v.channel, clip->chunk, loop ? -1 : 0) < 0) return 0;
+        }
+    } else if (clip->stream) {
+        std::erase_if(voices_, [](const Voice& o) { return o.clip->stream; });
+    }
+    played_.push_back({clip->name, group, loop, oneShot});
+    voices_.push_back(std::move(v));
+    return voices_.back().id;
+}
+
+void AudioSystem::stop(VoiceId id) {
+    auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
+    if (it == voices_.end()) return;
+    if (mixerOpen_) {
+        if (it->channel >= 0)
+            Mix_HaltChannel(it->channel);
+        else if (it->clip->stream)
+            Mix_HaltMusic();
+    }
+    voices_.erase(it);
+}
+
+bool AudioSystem::playing(VoiceId id) const {
+    auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
+    if (it == voices_.end()) return false;
+    if (!mixerOpen_) return true;
+    return it->channel >= 0 ? Mix_Playing(it->channel) != 0 : Mix_PlayingMusic() != 0;
+}
+
+void AudioSystem::setVolume(VoiceId id, float volume) {
+    for (Voice& v : voices_)
+        if (v.id == id) {
+            v.volume = std::clamp(volume, 0.0f, 1.0f);
+            apply(v);
+        }
+}
+
+float AudioSystem::outputVolume(VoiceId id) const {
+    if (!playing(id)) return 0;
+    auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
+    if (!mixerOpen_) return static_cast<float>(mixVolume(it->volume * groupGain(it->group))) / MIX_MAX_VOLUME;
+    // Read back from the mixer: this is what is really heard.
+    int vol = it->channel >= 0 ? Mix_Volume(it->channel, -1) : Mix_VolumeMusic(-1);
+    return static_cast<float>(vol) / MIX_MAX_VOLUME;
+}
+
+void AudioSystem::update(float dt) {
+    std::erase_if(voices_, [&](Voice& v) {
+        if (mixerOpen_) return v.channel >= 0 ? !Mix_Playing(v.channel) : !Mix_PlayingMusic();
+        if (v.loop) return false;
+        v.remaining -= dt;
+        return v.remaining <= 0 && dt > 0;
+    });
+}
+
+AudioPlayer::AudioPlayer(AudioSystem& system, AudioGroup group) : system_(system), group_(group) {}
+
+AudioPlayer::~AudioPlayer() {
+    stop();
+}
+
+void AudioPlayer::setVolume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    system_.setVolume(main_, volume_);
+}
+
+void AudioPlayer::play() {
+    system_.stop(main_);
+    main_ = system_.start(clip_, group_, volume_, loop_, false);
+}
+
+void AudioPlayer::playOneShot(const SoundClip& clip, float volumeScale) {
+    std::erase_if(shots_, [&](AudioSystem::VoiceId id) { return !system_.playing(id); });
+    if (auto id = system_.start(clip, group_, volume_ * std::max(volumeScale, 0.0f), false, true))
+        shots_.push_back(id);
+}
+
+void AudioPlayer::stop() {
+    system_.stop(main_);
+    main_ = 0;
+    for (auto id : shots_)
+        system_.stop(id);
+    shots_.clear();
+}
+
+bool AudioPlayer::isPlaying() const {
+    return system_.playing(main_);
+}
+float AudioPlayer::outputVolume() const {
+    return system_.outputVolume(main_);
+}
+
+} // namespace eb

@@ -1,0 +1,75 @@
+#include "platform/present/picture.hpp"
+
+#include "platform/core/log.hpp"
+#include "platform/present/resources.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cstring>
+
+namespace eb {
+
+Picture makePicture(std::string name, int width, int height, std::vector<std::uint8_t> rgba) {
+    auto p = std::make_shared<PictureData>();
+    p->name = std::move(name);
+    p->width = width;
+    p->height = height;
+    p->rgba = std::move(rgba);
+    return p;
+}
+
+PictureStore::PictureStore(std::filesystem::path root) : root_(std::move(root)) {}
+
+void PictureStore::setRoot(std::filesystem::path root) {
+    root_ = std::move(root);
+    cache_.clear();
+    warned_.clear();
+}
+
+namespace {
+
+Picture decode(const std::filesystem::path& file, const std::string& name, std::string& why) {
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (!loaded) {
+        why = IMG_GetError();
+        return nullptr;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+    const auto row = static_cast<std::size_t>(rgba->w) * 4;
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(pixels.data() + row * y, static_cast<const std::uint8_t*>(rgba->pixels) + rgba->pitch * y,
+                    row);
+    Picture p = makePicture(name, rgba->w, rgba->h, std::move(pixels));
+    SDL_FreeSurface(rgba);
+    return p;
+}
+
+} // namespace
+
+Picture PictureStore::load(std::string_view path) {
+    std::string key(path);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+
+    // Misses are remembered too, so a widget asking every frame costs no disk look-up.
+    auto warnOnce = [&](const std::string& text) {
+        if (warned_.insert(key).second) log::warning(text);
+        cache_.emplace(key, nullptr);
+        return Picture{};
+    };
+    std::string why;
+    auto file = resolveResource(root_, key, {".png"}, why);
+    if (!file) return warnOnce("Picture \"" + key + "\" " + why);
+
+    Picture p = decode(*file, key, why);
+    if (!p) return warnOnce("Picture \"" + key + "\" could not be read from " + file->string() + ": " + why);
+    cache_.emplace(std::move(key), p);
+    return p;
+}
+
+} // namespace eb

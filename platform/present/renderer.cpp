@@ -1,0 +1,721 @@
+#include "platform/present/renderer.hpp"
+
+#include "platform/core/log.hpp"
+#include "platform/present/gl.hpp"
+#include "platform/present/meshes.hpp"
+#include "platform/present/shaders.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace eb {
+
+Mat4 viewMatrix(const CameraView& camera) {
+    // Inverse of the camera's rigid transform, then Z mirrored: the world is
+    // left-handed and the camera looks along +Z, GL clip space looks along -Z.
+    Mat4 inv = Mat4::rotate(camera.rotation.conjugate()) * Mat4::translate(-camera.position);
+    return Mat4::scale({1, 1, -1}) * inv;
+}
+
+Mat4 projectionMatrix(const CameraView& camera, float aspect) {
+    float f = 1.0f / std::tan(std::clamp(camera.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
+    float n = std::max(camera.nearPlane, 1e-4f), fa = std::max(camera.farPlane, n * 2);
+    Mat4 p;
+    p.m = {};
+    p.at(0, 0) = f / std::max(aspect, 1e-6f);
+    p.at(1, 1) = f;
+    p.at(2, 2) = (fa + n) / (n - fa);
+    p.at(2, 3) = 2 * fa * n / (n - fa);
+    p.at(3, 2) = -1;
+    return p;
+}
+
+namespace {
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+};
+
+struct PictureTexture {
+    std::weak_ptr<const PictureData> owner;
+    GLuint texture = 0;
+};
+
+constexpr int kMeshFloats = 21;           // model (16), colour (4), shading (1)
+constexpr int kParticleVertexFloats = 10; // position, corner, colour, shape
+constexpr int kUiFloats = 16;             // rect, uv rect, colour, fill
+
+GLuint compile(GLenum type, const std::string& src, std::string& error) {
+    GLuint s = gl::CreateShader(type);
+    const char* p = src.c_str();
+    gl::ShaderSource(s, 1, &p, nullptr);
+    gl::CompileShader(s);
+    GLint ok = 0;
+    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        gl::DeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(bool gles, const char* vs, const char* fs, std::string& error, const char* shared = "") {
+    GLuint v = compile(GL_VERTEX_SHADER, shaders::withVersion(gles, vs, shared), error);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, shaders::withVersion(gles, fs, shared), error);
+    if (!f) {
+        gl::DeleteShader(v);
+        return 0;
+    }
+    GLuint p = gl::CreateProgram();
+    gl::AttachShader(p, v);
+    gl::AttachShader(p, f);
+    gl::LinkProgram(p);
+    gl::DeleteShader(v);
+    gl::DeleteShader(f);
+    GLint ok = 0;
+    gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        gl::GetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shader link: ") + log;
+        gl::DeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void uniform(GLuint prog, const char* name, Vec3 v) {
+    gl::Uniform3f(gl::GetUniformLocation(prog, name), v.x, v.y, v.z);
+}
+void uniform(GLuint prog, const char* name, Color c, float scale = 1) {
+    gl::Uniform3f(gl::GetUniformLocation(prog, name), c.r * scale, c.g * scale, c.b * scale);
+}
+void uniform(GLuint prog, const char* name, const Mat4& m) {
+    gl::UniformMatrix4fv(gl::GetUniformLocation(prog, name), 1, GL_FALSE, m.m.data());
+}
+
+// Points instance attributes [first, first + count) at consecutive vec4s of a
+// stream buffer (the last one may be shorter: `lastSize` floats).
+void instanceAttribs(GLuint buffer, int first, int count, int lastSize, int strideFloats,
+                     std::size_t offsetBytes) {
+    gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (int i = 0; i < count; ++i) {
+        int size = i + 1 == count ? lastSize : 4;
+        gl::VertexAttribPointer(
+            static_cast<GLuint>(first + i), size, GL_FLOAT, GL_FALSE,
+            strideFloats * static_cast<GLsizei>(sizeof(float)),
+            reinterpret_cast<const void*>(offsetBytes + static_cast<std::size_t>(i) * 16));
+    }
+}
+
+void enableInstanced(int first, int count) {
+    for (int i = first; i < first + count; ++i) {
+        gl::EnableVertexAttribArray(static_cast<GLuint>(i));
+        gl::VertexAttribDivisor(static_cast<GLuint>(i), 1);
+    }
+}
+
+// One dynamic buffer refilled every frame. GPUs get a fresh allocation
+// (orphaning, so they never wait on the last frame); a software rasteriser has
+// finished with it already and would only pay page faults for new memory.
+void upload(GLenum target, GLuint buffer, const void* bytes, std::size_t size, std::size_t& capacity,
+            bool inPlace) {
+    gl::BindBuffer(target, buffer);
+    bool grow = size > capacity;
+    if (grow) capacity = std::max<std::size_t>(size, capacity * 2);
+    if (grow || !inPlace) gl::BufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    if (size > 0) gl::BufferSubData(target, 0, static_cast<GLsizeiptr>(size), bytes);
+}
+
+GLuint quadVao(GLuint& vbo, float lo, float hi, int firstInstanced, int instancedCount) {
+    GLuint vao = 0;
+    gl::GenVertexArrays(1, &vao);
+    gl::BindVertexArray(vao);
+    const float corners[] = {lo, lo, hi, lo, lo, hi, hi, hi};
+    gl::GenBuffers(1, &vbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    enableInstanced(firstInstanced, instancedCount);
+    gl::BindVertexArray(0);
+    return vao;
+}
+
+void pushColor(std::vector<float>& out, Color c) {
+    out.insert(out.end(), {c.r, c.g, c.b, c.a});
+}
+
+} // namespace
+
+struct Renderer::Impl {
+    bool ready = false;
+    bool software = false;
+    GLuint meshProg = 0, skyProg = 0, particleProg = 0, uiProg = 0;
+    std::array<GpuMesh, kMeshKindCount * kMeshDetailLevels> meshes{};
+    GLuint meshInstances = 0, particleInstances = 0, uiInstances = 0;
+    std::size_t meshCap = 0, particleCap = 0, uiCap = 0;
+    GLuint particleVao = 0, particleIndices = 0, uiVao = 0, uiQuad = 0, emptyVao = 0;
+    std::size_t particleIndexQuads = 0;
+    GLuint white = 0;
+    std::unordered_map<const PictureData*, PictureTexture> pictures;
+    std::uint64_t frame = 0;
+    TextCache text;
+    FrameStats stats;
+
+    // Scratch, kept between frames to avoid allocations.
+    std::vector<float> data;
+    struct Sorted {
+        float depth;
+        std::uint32_t index;
+        std::uint16_t batch; // kind * detail levels + detail
+        bool opaque;
+    };
+    std::vector<Sorted> order;
+    std::vector<std::pair<float, const Particle*>> alphaParticles, addParticles;
+    std::vector<GLuint> uiTextures;
+    struct Run {
+        std::uint16_t batch;
+        std::size_t first, count; // into `order`
+    };
+    std::vector<Run> runs;
+
+    bool init(bool gles, std::string& error);
+    void shutdown();
+    void drawSky(const DrawList& list, float aspect);
+    void prepareMeshes(const DrawList& list, float aspect, int height);
+    void drawMeshPass(const DrawList& list, const Mat4& viewProj, bool opaque);
+    void packInstances(const DrawList& list);
+    void drawParticles(const DrawList& list, const Mat4& viewProj, float aspect, int height);
+    void drawUi(const DrawList& list, int width, int height);
+    GLuint pictureTexture(const Picture& pic);
+    void meshUniforms(const DrawList& list);
+    void purgePictures();
+};
+
+bool Renderer::Impl::init(bool gles, std::string& error) {
+    if (!gl::loaded()) {
+        error = "no GL context";
+        return false;
+    }
+    software = gl::softwareRenderer();
+    meshProg = link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error, shaders::kMeshLighting);
+    skyProg = meshProg ? link(gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
+    particleProg = skyProg ? link(gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
+    uiProg = particleProg ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error) : 0;
+    if (!uiProg) {
+        shutdown();
+        return false;
+    }
+
+    gl::GenBuffers(1, &meshInstances);
+    gl::GenBuffers(1, &particleInstances);
+    gl::GenBuffers(1, &uiInstances);
+    for (std::size_t k = 0; k < meshes.size(); ++k) {
+        MeshData data =
+            buildMesh(static_cast<MeshKind>(k / kMeshDetailLevels), static_cast<int>(k % kMeshDetailLevels));
+        GpuMesh& m = meshes[k];
+        gl::GenVertexArrays(1, &m.vao);
+        gl::BindVertexArray(m.vao);
+        gl::GenBuffers(1, &m.vbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                       data.vertices.data(), GL_STATIC_DRAW);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                reinterpret_cast<const void*>(sizeof(Vec3)));
+        gl::GenBuffers(1, &m.ibo);
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
+                       data.indices.data(), GL_STATIC_DRAW);
+        m.count = static_cast<GLsizei>(data.indices.size());
+        enableInstanced(2, 6);
+    }
+    gl::BindVertexArray(0);
+    gl::GenVertexArrays(1, &particleVao);
+    gl::BindVertexArray(particleVao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, particleInstances);
+    const auto stride = static_cast<GLsizei>(kParticleVertexFloats * sizeof(float));
+    const int sizes[] = {3, 2, 4, 1};
+    for (GLuint a = 0, offset = 0; a < 4; offset += static_cast<GLuint>(sizes[a]), ++a) {
+        gl::EnableVertexAttribArray(a);
+        gl::VertexAttribPointer(
+            a, sizes[a], GL_FLOAT, GL_FALSE, stride,
+            reinterpret_cast<const void*>(static_cast<std::size_t>(offset) * sizeof(float)));
+    }
+    gl::GenBuffers(1, &particleIndices);
+    gl::BindVertexArray(0);
+    uiVao = quadVao(uiQuad, 0.0f, 1.0f, 1, 4);
+    gl::GenVertexArrays(1, &emptyVao);
+
+    const std::uint8_t px[4] = {255, 255, 255, 255};
+    gl::GenTextures(1, &white);
+    gl::BindTexture(GL_TEXTURE_2D, white);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    gl::UseProgram(uiProg);
+    gl::Uniform1i(gl::GetUniformLocation(uiProg, "uTexture"), 0);
+    ready = true;
+    return true;
+}
+
+void Renderer::Impl::shutdown() {
+    if (!gl::loaded()) return;
+    text.releaseTextures();
+    for (auto& [p, t] : pictures)
+        gl::DeleteTextures(1, &t.texture);
+    pictures.clear();
+    for (GpuMesh& m : meshes) {
+        gl::DeleteVertexArrays(1, &m.vao);
+        gl::DeleteBuffers(1, &m.vbo);
+        gl::DeleteBuffers(1, &m.ibo);
+        m = {};
+    }
+    for (GLuint* vao : {&particleVao, &uiVao, &emptyVao})
+        gl::DeleteVertexArrays(1, vao);
+    for (GLuint* b : {&meshInstances, &particleInstances, &uiInstances, &particleIndices, &uiQuad})
+        gl::DeleteBuffers(1, b);
+    gl::DeleteTextures(1, &white);
+    for (GLuint p : {meshProg, skyProg, particleProg, uiProg})
+        if (p) gl::DeleteProgram(p);
+    meshProg = skyProg = particleProg = uiProg = 0;
+    particleVao = uiVao = emptyVao = meshInstances = particleInstances = uiInstances = 0;
+    particleIndices = uiQuad = white = 0;
+    particleIndexQuads = 0;
+    meshCap = particleCap = uiCap = 0;
+    ready = false;
+}
+
+void Renderer::Impl::drawSky(const DrawList& list, float aspect) {
+    const CameraView& cam = list.camera;
+    if (cam.skyTop.a <= 0) return;
+    float tanY = std::tan(std::clamp(cam.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
+    gl::UseProgram(skyProg);
+    uniform(skyProg, "uForward", (cam.rotation * Vec3{0, 0, 1}));
+    uniform(skyProg, "uRight", (cam.rotation * Vec3{1, 0, 0}));
+    uniform(skyProg, "uUp", (cam.rotation * Vec3{0, 1, 0}));
+    gl::Uniform2f(gl::GetUniformLocation(skyProg, "uTanHalf"), tanY * aspect, tanY);
+    uniform(skyProg, "uTop", cam.skyTop);
+    uniform(skyProg, "uHorizon", cam.skyHorizon.a > 0 ? cam.skyHorizon : cam.clear);
+    uniform(skyProg, "uToLight", -list.lighting.direction.normalized());
+    uniform(skyProg, "uLightColor", list.lighting.light, list.lighting.intensity);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_BLEND);
+    const int cols = 24, rows = 16;
+    gl::Uniform2i(gl::GetUniformLocation(skyProg, "uGrid"), cols, rows);
+    gl::BindVertexArray(emptyVao);
+    gl::DrawArrays(GL_TRIANGLES, 0, cols * rows * 6);
+    ++stats.drawCalls;
+}
+
+void Renderer::Impl::meshUniforms(const DrawList& list) {
+    const Lighting& l = list.lighting;
+    auto sq = [](Color c, float s) { return Color{c.r * c.r * s, c.g * c.g * s, c.b * c.b * s, 1}; };
+    uniform(meshProg, "uToLight", -l.direction.normalized());
+    uniform(meshProg, "uLightColor", sq(l.light, l.intensity));
+    uniform(meshProg, "uAmbientSky", sq(l.ambientSky, 1));
+    uniform(meshProg, "uAmbientGround", sq(l.ambientGround, 1));
+    uniform(meshProg, "uCameraPos", list.camera.position);
+    uniform(meshProg, "uCameraForward", (list.camera.rotation * Vec3{0, 0, 1}));
+    uniform(meshProg, "uFogColor", list.fog.color);
+    float span = std::max(list.fog.end - list.fog.start, 1e-3f);
+    gl::Uniform3f(gl::GetUniformLocation(meshProg, "uFog"), list.fog.start, 1.0f / span,
+                  list.fog.enabled ? 1.0f : 0.0f);
+}
+
+namespace {
+
+// What the camera sees, for culling spheres and sizing them on screen.
+struct ViewVolume {
+    Vec3 eye, forward, right, up;
+    float nearPlane, farPlane;
+    float cosX, sinX, cosY, sinY; // half-angles of the frustum's side planes
+    float pixelsPerUnit;          // at depth 1
+
+    ViewVolume(const CameraView& cam, float aspect, int height) {
+        eye = cam.position;
+        forward = (cam.rotation * Vec3{0, 0, 1});
+        right = (cam.rotation * Vec3{1, 0, 0});
+        up = (cam.rotation * Vec3{0, 1, 0});
+        nearPlane = cam.nearPlane;
+        farPlane = cam.farPlane;
+        float tanY = std::tan(std::clamp(cam.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f), tanX = tanY * aspect;
+        cosY = 1 / std::sqrt(1 + tanY * tanY);
+        sinY = tanY * cosY;
+        cosX = 1 / std::sqrt(1 + tanX * tanX);
+        sinX = tanX * cosX;
+        pixelsPerUnit = static_cast<float>(height) * 0.5f / tanY;
+    }
+    // False when the sphere is wholly outside; `depth` is along the view.
+    bool sees(Vec3 centre, float radius, float& depth) const {
+        Vec3 d = centre - eye;
+        depth = dot(d, forward);
+        if (depth + radius < nearPlane || depth - radius > farPlane) return false;
+        float x = std::abs(dot(d, right)), y = std::abs(dot(d, up));
+        return x * cosX - depth * sinX <= radius && y * cosY - depth * sinY <= radius;
+    }
+};
+
+float maxAxisScale(const Mat4& m) {
+    auto col = [&](int c) {
+        return m.at(0, c) * m.at(0, c) + m.at(1, c) * m.at(1, c) + m.at(2, c) * m.at(2, c);
+    };
+    return std::sqrt(std::max({col(0), col(1), col(2)}));
+}
+
+// Finer meshes only where the silhouette would show their edges: the chord
+// error stays under about a pixel.
+int detailFor(MeshKind kind, float screenRadius) {
+    if (kind == MeshKind::Box || kind == MeshKind::Plane) return 0; // flat sides: one level
+    return screenRadius > 50 ? 0 : screenRadius > 14 ? 1 : 2;
+}
+
+} // namespace
+
+void Renderer::Impl::packInstances(const DrawList& list) {
+    data.clear();
+    data.reserve(order.size() * kMeshFloats);
+    for (const Sorted& s : order) {
+        const MeshInstance& m = list.meshes[s.index];
+        data.insert(data.end(), m.model.m.begin(), m.model.m.end());
+        pushColor(data, m.color);
+        data.push_back(static_cast<float>(m.shading));
+    }
+    upload(GL_ARRAY_BUFFER, meshInstances, data.data(), data.size() * sizeof(float), meshCap, software);
+}
+
+void Renderer::Impl::prepareMeshes(const DrawList& list, float aspect, int height) {
+    const ViewVolume view(list.camera, aspect, height);
+    // Opaque instances first, grouped by mesh and near to far inside a group
+    // (the depth test then rejects hidden pixels early); transparent ones
+    // after, far to near, batched where neighbours share a mesh.
+    order.clear();
+    std::size_t opaqueCount = 0;
+    int culled = 0;
+    for (std::uint32_t i = 0; i < list.meshes.size(); ++i) {
+        const MeshInstance& m = list.meshes[i];
+        if (m.color.a <= 0.0f || m.mesh >= MeshKind::Count) continue;
+        float radius = meshBoundingRadius(m.mesh) * maxAxisScale(m.model), depth = 0;
+        if (!view.sees(m.model.translation(), radius, depth)) {
+            ++culled;
+            continue;
+        }
+        int detail = detailFor(m.mesh, radius * view.pixelsPerUnit / std::max(depth, view.nearPlane));
+        bool opaque = m.color.a >= 0.999f;
+        auto batch = static_cast<std::uint16_t>(static_cast<int>(m.mesh) * kMeshDetailLevels + detail);
+        order.push_back({depth, i, batch, opaque});
+        opaqueCount += opaque;
+    }
+    std::sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
+        if (a.opaque != b.opaque) return a.opaque;
+        if (!a.opaque) return a.depth > b.depth;
+        return a.batch != b.batch ? a.batch < b.batch : a.depth < b.depth;
+    });
+    stats.opaqueInstances = static_cast<int>(opaqueCount);
+    stats.transparentInstances = static_cast<int>(order.size() - opaqueCount);
+    stats.culledInstances = culled;
+    runs.clear();
+    if (order.empty()) return;
+
+    // Runs of neighbours sharing a mesh: one draw each.
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i;
+        while (j < order.size() && order[j].batch == order[i].batch && order[j].opaque == order[i].opaque)
+            ++j;
+        runs.push_back({order[i].batch, i, j - i});
+        i = j;
+    }
+    packInstances(list);
+}
+
+void Renderer::Impl::drawMeshPass(const DrawList& list, const Mat4& viewProj, bool opaque) {
+    if (runs.empty()) return;
+    gl::UseProgram(meshProg);
+    uniform(meshProg, "uViewProj", viewProj);
+    meshUniforms(list);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::Enable(GL_CULL_FACE);
+    if (opaque) {
+        gl::Disable(GL_BLEND);
+        gl::DepthMask(GL_TRUE);
+    } else {
+        gl::Enable(GL_BLEND);
+        gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl::DepthMask(GL_FALSE);
+    }
+    for (const Run& run : runs) {
+        if (order[run.first].opaque != opaque) continue;
+        const GpuMesh& gm = meshes[run.batch];
+        gl::BindVertexArray(gm.vao);
+        instanceAttribs(meshInstances, 2, 6, 1, kMeshFloats, run.first * kMeshFloats * sizeof(float));
+        gl::DrawElementsInstanced(GL_TRIANGLES, gm.count, GL_UNSIGNED_SHORT, nullptr,
+                                  static_cast<GLsizei>(run.count));
+        ++stats.drawCalls;
+        stats.triangles += gm.count / 3 * static_cast<int>(run.count);
+    }
+    gl::Disable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::drawParticles(const DrawList& list, const Mat4& viewProj, float aspect, int height) {
+    stats.particles = 0;
+    if (list.particles.empty()) return;
+    const ViewVolume view(list.camera, aspect, height);
+    alphaParticles.clear();
+    addParticles.clear();
+    for (const Particle& p : list.particles) {
+        float depth = 0;
+        if (p.color.a <= 0 || p.size <= 0 || !view.sees(p.position, p.size * 0.71f, depth)) continue;
+        (p.blend == ParticleBlend::Additive ? addParticles : alphaParticles).emplace_back(depth, &p);
+    }
+    // Additive particles need no order; alpha-blended ones far to near.
+    std::sort(alphaParticles.begin(), alphaParticles.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    stats.particles = static_cast<int>(alphaParticles.size() + addParticles.size());
+    if (stats.particles == 0) return;
+
+    // Camera-facing quads, turned by each particle's rotation in the screen plane.
+    const Vec3 right = (list.camera.rotation * Vec3{1, 0, 0}), up = (list.camera.rotation * Vec3{0, 1, 0});
+    data.clear();
+    data.reserve(static_cast<std::size_t>(stats.particles) * 4 * kParticleVertexFloats);
+    for (const auto* group : {&alphaParticles, &addParticles})
+        for (const auto& [depth, p] : *group) {
+            float h = p->size * 0.5f, c = std::cos(p->rotation) * h, sn = std::sin(p->rotation) * h;
+            const Vec3 r = right * c + up * sn, u = up * c - right * sn;
+            const float shape = static_cast<float>(p->shape);
+            for (auto [cx, cy] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+                Vec3 v = p->position + r * cx + u * cy;
+                data.insert(data.end(),
+                            {v.x, v.y, v.z, cx, cy, p->color.r, p->color.g, p->color.b, p->color.a, shape});
+            }
+        }
+    upload(GL_ARRAY_BUFFER, particleInstances, data.data(), data.size() * sizeof(float), particleCap,
+           software);
+
+    const auto quads = static_cast<std::size_t>(stats.particles);
+    gl::BindVertexArray(particleVao);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIndices);
+    if (quads > particleIndexQuads) {
+        particleIndexQuads = std::max<std::size_t>(quads, particleIndexQuads * 2);
+        std::vector<std::uint32_t> idx;
+        idx.reserve(particleIndexQuads * 6);
+        for (std::uint32_t q = 0; q < particleIndexQuads; ++q)
+            idx.insert(idx.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
+                       idx.data(), GL_STATIC_DRAW);
+    }
+
+    gl::UseProgram(particleProg);
+    uniform(particleProg, "uViewProj", viewProj);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+    gl::Enable(GL_BLEND);
+    std::size_t first = 0;
+    for (const auto* group : {&alphaParticles, &addParticles}) {
+        if (group->empty()) continue;
+        bool additive = group == &addParticles;
+        gl::BlendFuncSeparate(GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                              GL_ONE_MINUS_SRC_ALPHA);
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(group->size() * 6), GL_UNSIGNED_INT,
+                         reinterpret_cast<const void*>(first * 6 * sizeof(std::uint32_t)));
+        ++stats.drawCalls;
+        first += group->size();
+    }
+}
+
+GLuint Renderer::Impl::pictureTexture(const Picture& pic) {
+    if (!pic || pic->width <= 0 || pic->height <= 0 ||
+        pic->rgba.size() < static_cast<std::size_t>(pic->width) * pic->height * 4)
+        return white;
+    auto it = pictures.find(pic.get());
+    if (it != pictures.end()) {
+        if (it->second.owner.lock() == pic) return it->second.texture;
+        // Same address, new picture: the old one is gone.
+        gl::DeleteTextures(1, &it->second.texture);
+        pictures.erase(it);
+    }
+    GLuint tex = 0;
+    gl::GenTextures(1, &tex);
+    gl::BindTexture(GL_TEXTURE_2D, tex);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   pic->rgba.data());
+    gl::GenerateMipmap(GL_TEXTURE_2D);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    pictures.emplace(pic.get(), PictureTexture{pic, tex});
+    ++stats.textureUploads;
+    return tex;
+}
+
+void Renderer::Impl::purgePictures() {
+    for (auto it = pictures.begin(); it != pictures.end();) {
+        if (it->second.owner.expired()) {
+            gl::DeleteTextures(1, &it->second.texture);
+            it = pictures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+namespace {
+
+float clampFill(float amount) {
+    return std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+}
+
+void pushUi(std::vector<float>& out, Rect r, Color c, const UiImage* img) {
+    out.insert(out.end(), {r.x, r.y, r.w, r.h, 0, 0, 1, 1});
+    pushColor(out, c);
+    if (img)
+        out.insert(out.end(), {static_cast<float>(img->fill), clampFill(img->fillAmount),
+                               static_cast<float>(img->origin), img->clockwise ? 1.0f : 0.0f});
+    else
+        out.insert(out.end(), {0, 1, 0, 0});
+}
+
+} // namespace
+
+void Renderer::Impl::drawUi(const DrawList& list, int width, int height) {
+    stats.uiElements = 0;
+    if (list.ui.empty()) return;
+    // Each quad with the texture it needs; consecutive quads sharing one are one draw.
+    data.clear();
+    std::vector<GLuint>& textures = uiTextures;
+    textures.clear();
+    for (const UiElement& el : list.ui) {
+        if (const auto* img = std::get_if<UiImage>(&el)) {
+            if (img->color.a <= 0 || img->rect.w <= 0 || img->rect.h <= 0) continue;
+            if (img->fill != FillMethod::None && clampFill(img->fillAmount) <= 0) continue;
+            pushUi(data, img->rect, img->color, img);
+            textures.push_back(pictureTexture(img->picture));
+            continue;
+        }
+        const auto& txt = std::get<UiText>(el);
+        if (txt.color.a <= 0 || txt.text.empty()) continue;
+        int px = static_cast<int>(std::lround(txt.fontSize));
+        const TextTexture* t =
+            text.get(txt.text, px, txt.wrap ? static_cast<int>(txt.rect.w) : 0, txt.halign);
+        if (!t) continue;
+        float x = txt.rect.x, y = txt.rect.y, w = static_cast<float>(t->width),
+              h = static_cast<float>(t->height);
+        if (txt.halign == HAlign::Center) x += (txt.rect.w - w) * 0.5f;
+        if (txt.halign == HAlign::Right) x += txt.rect.w - w;
+        if (txt.valign == VAlign::Middle) y += (txt.rect.h - h) * 0.5f;
+        if (txt.valign == VAlign::Bottom) y += txt.rect.h - h;
+        // Whole pixels keep glyphs crisp.
+        x = std::round(x);
+        y = std::round(y);
+        if (txt.shadow.a > 0) {
+            Color s = txt.shadow;
+            s.a *= txt.color.a;
+            pushUi(data, {x + txt.shadowOffset.x, y + txt.shadowOffset.y, w, h}, s, nullptr);
+            textures.push_back(t->texture);
+        }
+        pushUi(data, {x, y, w, h}, txt.color, nullptr);
+        textures.push_back(t->texture);
+    }
+    stats.uiElements = static_cast<int>(textures.size());
+    if (textures.empty()) return;
+    upload(GL_ARRAY_BUFFER, uiInstances, data.data(), data.size() * sizeof(float), uiCap, software);
+
+    gl::UseProgram(uiProg);
+    gl::Uniform2f(gl::GetUniformLocation(uiProg, "uScreen"), static_cast<float>(width),
+                  static_cast<float>(height));
+    gl::Disable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindVertexArray(uiVao);
+    for (std::size_t i = 0; i < textures.size();) {
+        std::size_t j = i;
+        while (j < textures.size() && textures[j] == textures[i])
+            ++j;
+        gl::BindTexture(GL_TEXTURE_2D, textures[i]);
+        instanceAttribs(uiInstances, 1, 4, 4, kUiFloats, i * kUiFloats * sizeof(float));
+        gl::DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(j - i));
+        ++stats.drawCalls;
+        i = j;
+    }
+}
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() {
+    shutdown();
+}
+
+bool Renderer::init(bool gles, std::string* error) {
+    shutdown();
+    std::string why;
+    if (impl_->init(gles, why)) return true;
+    if (error) *error = why;
+    log::error("Renderer could not start: " + why);
+    return false;
+}
+
+void Renderer::shutdown() {
+    if (impl_->ready) impl_->shutdown();
+}
+bool Renderer::ready() const {
+    return impl_->ready;
+}
+const FrameStats& Renderer::stats() const {
+    return impl_->stats;
+}
+TextCache& Renderer::text() {
+    return impl_->text;
+}
+
+const FrameStats& Renderer::render(const DrawList& list, int width, int height) {
+    Impl& r = *impl_;
+    r.stats = {};
+    if (!r.ready || width <= 0 || height <= 0) return r.stats;
+    float aspect = static_cast<float>(width) / static_cast<float>(height);
+    Mat4 viewProj = projectionMatrix(list.camera, aspect) * viewMatrix(list.camera);
+
+    gl::Viewport(0, 0, width, height);
+    gl::DepthMask(GL_TRUE);
+    const Color& c = list.camera.clear;
+    gl::ClearColor(c.r, c.g, c.b, 1.0f);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::DepthFunc(GL_LEQUAL);
+    // The Z mirror in the view flips screen winding: outward faces arrive clockwise.
+    gl::FrontFace(GL_CW);
+    gl::CullFace(GL_BACK);
+
+    // Sky after the opaque pass, at the far plane: it only fills what nothing covers.
+    r.prepareMeshes(list, aspect, height);
+    r.drawMeshPass(list, viewProj, true);
+    r.drawSky(list, aspect);
+    // A software rasteriser starts on what it has been handed while this
+    // thread sets up the rest; tiled GPUs would pay for a mid-frame flush.
+    if (r.software) gl::Flush();
+    r.drawMeshPass(list, viewProj, false);
+    r.drawParticles(list, viewProj, aspect, height);
+    r.drawUi(list, width, height);
+    gl::BindVertexArray(0);
+
+    r.stats.textsRasterised = r.text.rasterisedThisFrame();
+    r.text.endFrame();
+    if (++r.frame % 120 == 0) r.purgePictures();
+    return r.stats;
+}
+
+} // namespace eb

@@ -1,0 +1,194 @@
+#include "platform/present/text.hpp"
+
+#include "platform/core/files.hpp"
+#include "platform/core/log.hpp"
+#include "platform/present/gl.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <algorithm>
+#include <cstdlib>
+
+namespace eb {
+
+std::filesystem::path TextCache::defaultFontPath() {
+    const char* name = "DejaVuSans-Bold.ttf";
+    std::vector<std::filesystem::path> candidates;
+    if (const char* content = std::getenv("EB_CONTENT_DIR")) candidates.emplace_back(content);
+    if (char* base = SDL_GetBasePath()) {
+        candidates.emplace_back(std::filesystem::path(base) / "content");
+        SDL_free(base);
+    }
+    candidates.emplace_back("content");
+    std::error_code ec;
+    for (const auto& dir : candidates)
+        if (std::filesystem::is_regular_file(dir / "fonts" / name, ec)) return dir / "fonts" / name;
+    return std::filesystem::path("/usr/share/fonts/truetype/dejavu") / name;
+}
+
+TextCache::TextCache(std::filesystem::path fontFile) {
+    if (TTF_Init() == 0)
+        ttfInit_ = true;
+    else
+        log::error(std::string("Text rendering could not start: ") + TTF_GetError());
+    setFont(fontFile);
+}
+
+TextCache::~TextCache() {
+    releaseTextures();
+    for (auto& [size, f] : fonts_)
+        TTF_CloseFont(f);
+    if (ttfInit_) TTF_Quit();
+}
+
+bool TextCache::setFont(const std::filesystem::path& fontFile) {
+    for (auto& [size, f] : fonts_)
+        TTF_CloseFont(f);
+    fonts_.clear();
+    releaseTextures();
+    fontFile_ = fontFile;
+    fontBytes_.clear();
+    auto bytes = readFile(fontFile);
+    if (!bytes || bytes->empty()) {
+        log::warning("Font " + fontFile.string() + " could not be read; text will not be drawn");
+        return false;
+    }
+    fontBytes_.assign(bytes->begin(), bytes->end());
+    return true;
+}
+
+TTF_Font* TextCache::font(int pixelSize) {
+    if (fontBytes_.empty() || !ttfInit_) return nullptr;
+    pixelSize = std::clamp(pixelSize, 4, 512);
+    if (auto it = fonts_.find(pixelSize); it != fonts_.end()) return it->second;
+    SDL_RWops* rw = SDL_RWFromConstMem(fontBytes_.data(), static_cast<int>(fontBytes_.size()));
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    if (!f) {
+        log::warning("Font " + fontFile_.string() + " could not be opened at size " +
+                     std::to_string(pixelSize) + ": " + TTF_GetError());
+        fontBytes_.clear();
+        return nullptr;
+    }
+    fonts_.emplace(pixelSize, f);
+    return f;
+}
+
+Vec2 TextCache::measure(std::string_view text, int pixelSize, int wrapWidth) {
+    TTF_Font* f = font(pixelSize);
+    if (!f || text.empty()) return {};
+    std::string s(text);
+    bool multi = wrapWidth > 0 || s.find('\n') != std::string::npos;
+    if (!multi) {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(f, s.c_str(), &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+    // Wrapped layout is only known by rendering it; measuring is rare.
+    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255},
+                                                       static_cast<Uint32>(std::max(wrapWidth, 0)));
+    if (!surf) return {};
+    Vec2 size{static_cast<float>(surf->w), static_cast<float>(surf->h)};
+    SDL_FreeSurface(surf);
+    return size;
+}
+
+const TextTexture* TextCache::get(std::string_view text, int pixelSize, int wrapWidth, HAlign align) {
+    if (text.empty()) return nullptr;
+    std::string key;
+    key.reserve(text.size() + 16);
+    key.append(std::to_string(pixelSize)).push_back(':');
+    key.append(std::to_string(wrapWidth)).push_back(':');
+    key.push_back(static_cast<char>('0' + static_cast<int>(align)));
+    key.push_back(':');
+    key.append(text);
+    if (auto it = entries_.find(key); it != entries_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second);
+        it->second->lastUsed = frame_;
+        return &it->second->tex;
+    }
+
+    TTF_Font* f = font(pixelSize);
+    if (!f) return nullptr;
+    std::string s(text);
+    bool multi = wrapWidth > 0 || s.find('\n') != std::string::npos;
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* surf = nullptr;
+    if (multi) {
+        TTF_SetFontWrappedAlign(f, align == HAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                   : align == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                            : TTF_WRAPPED_ALIGN_LEFT);
+        surf =
+            TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), white, static_cast<Uint32>(std::max(wrapWidth, 0)));
+    } else {
+        surf = TTF_RenderUTF8_Blended(f, s.c_str(), white);
+    }
+    SDL_Surface* argb = surf ? SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (surf) SDL_FreeSurface(surf);
+    if (!argb) {
+        if (!warnedRaster_) log::warning("Text \"" + s + "\" could not be rasterised: " + TTF_GetError());
+        warnedRaster_ = true;
+        return nullptr;
+    }
+
+    // Only the coverage is kept; the texture's swizzle reads it as white with alpha.
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(argb->w) * argb->h);
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(argb->pixels) +
+                                                          static_cast<std::ptrdiff_t>(argb->pitch) * y);
+        for (int x = 0; x < argb->w; ++x)
+            alpha[static_cast<std::size_t>(y) * argb->w + x] = static_cast<std::uint8_t>(row[x] >> 24);
+    }
+    TextTexture tex{0, argb->w, argb->h};
+    SDL_FreeSurface(argb);
+
+    gl::GenTextures(1, &tex.texture);
+    gl::BindTexture(GL_TEXTURE_2D, tex.texture);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex.width, tex.height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+
+    ++rasterisedThisFrame_;
+    ++rasterisedTotal_;
+    lru_.push_front(Entry{key, tex, frame_});
+    entries_.emplace(std::move(key), lru_.begin());
+    return &lru_.front().tex;
+}
+
+void TextCache::drop(std::list<Entry>::iterator it) {
+    if (it->tex.texture) gl::DeleteTextures(1, &it->tex.texture);
+    entries_.erase(it->key);
+    lru_.erase(it);
+}
+
+void TextCache::endFrame() {
+    while (!lru_.empty()) {
+        auto last = std::prev(lru_.end());
+        bool idle = frame_ - last->lastUsed > static_cast<std::uint64_t>(maxIdleFrames_);
+        if (!idle && lru_.size() <= maxEntries_) break;
+        drop(last);
+    }
+    ++frame_;
+    rasterisedThisFrame_ = 0;
+}
+
+void TextCache::setLimits(int maxIdleFrames, std::size_t maxEntries) {
+    maxIdleFrames_ = std::max(maxIdleFrames, 0);
+    maxEntries_ = std::max<std::size_t>(maxEntries, 1);
+}
+
+void TextCache::releaseTextures() {
+    if (gl::loaded())
+        for (auto& e : lru_)
+            if (e.tex.texture) gl::DeleteTextures(1, &e.tex.texture);
+    lru_.clear();
+    entries_.clear();
+}
+
+} // namespace eb

@@ -1,0 +1,192 @@
+#include "platform/core/log.hpp"
+#include "platform/present/audio.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace eb {
+namespace {
+
+// A mono 16-bit sine, written the way any tool would.
+void writeWav(const std::filesystem::path& file, float seconds) {
+    const int rate = 22050;
+    const auto n = static_cast<std::uint32_t>(seconds * rate);
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(36 + n * 2);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out << "data";
+    u32(n * 2);
+    for (std::uint32_t i = 0; i < n; ++i)
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.06f))));
+}
+
+class Audio : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Tests never make noise.
+        if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        root = std::filesystem::temp_directory_path() / ("eb_audio_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "Sounds");
+        writeWav(root / "Sounds" / "loop.wav", 2.0f);
+        writeWav(root / "Sounds" / "hit.wav", 0.2f);
+        log::startCapture();
+    }
+    void TearDown() override {
+        log::stopCapture();
+        std::filesystem::remove_all(root);
+    }
+    int warnings() const {
+        int n = 0;
+        for (const auto& l : log::captured())
+            n += l.level == LogLevel::Warning;
+        return n;
+    }
+    std::filesystem::path root;
+};
+
+TEST(AudioLevels, DecibelsToGain) {
+    const std::pair<float, float> cases[] = {{0, 1},   {-6.0206f, 0.5f}, {-20, 0.1f},         {6.0206f, 2},
+                                             {-80, 0}, {-200, 0},        {-79.9f, 1.0116e-4f}};
+    for (auto [db, gain] : cases)
+        EXPECT_NEAR(dbToLinear(db), gain, gain * 1e-3f + 1e-7f) << db;
+    EXPECT_EQ(dbToLinear(std::nanf("")), 0);
+}
+
+TEST_F(Audio, MixerParametersReachTheirGroupOnly) {
+    AudioSystem audio;
+    audio.init();
+    audio.setRoot(root);
+    AudioPlayer music(audio, AudioGroup::Music), fx(audio, AudioGroup::Fx);
+    music.setClip(audio.loadClip("Sounds/loop"));
+    music.setLoop(true);
+    music.setVolume(0.5f);
+    fx.setClip(audio.loadClip("Sounds/loop.wav"));
+    fx.setLoop(true);
+    music.play();
+    fx.play();
+    ASSERT_TRUE(music.isPlaying());
+    const float step = 1.0f / 128;
+    EXPECT_NEAR(music.outputVolume(), 0.5f, step);
+
+    ASSERT_TRUE(audio.setParameter("MusicVolume", -80));
+    EXPECT_EQ(music.outputVolume(), 0.0f) << "-80 dB is silence";
+    EXPECT_NEAR(fx.outputVolume(), 1.0f, step);
+    EXPECT_EQ(audio.parameter("MusicVolume"), -80.0f);
+
+    audio.setParameter("MusicVolume", -6.0206f);
+    EXPECT_NEAR(music.outputVolume(), 0.25f, step);
+    audio.setParameter("FxVolume", -200);
+    EXPECT_EQ(audio.parameter("FxVolume"), kSilentDb) << "clamped";
+    EXPECT_EQ(fx.outputVolume(), 0.0f);
+
+    // A sound started later picks up its group's level too.
+    AudioPlayer voice(audio, AudioGroup::Voice);
+    audio.exposeParameter("Dialogue", AudioGroup::Voice);
+    audio.setParameter("Dialogue", -20);
+    voice.setClip(audio.loadClip("Sounds/loop"));
+    voice.setLoop(true);
+    voice.play();
+    EXPECT_NEAR(voice.outputVolume(), 0.1f, step);
+    EXPECT_EQ(audio.parameter("VoiceVolume"), -20.0f) << "both names drive the same group";
+
+    EXPECT_FALSE(audio.setParameter("MasterVolume", 0));
+    EXPECT_EQ(log::count("Mixer parameter \"MasterVolume\" does not exist"), 1);
+}
+
+TEST_F(Audio, PlayRestartsAndOneShotsPlayOverIt) {
+    AudioSystem audio;
+    audio.init();
+    audio.setRoot(root);
+    AudioPlayer src(audio);
+    src.setClip(audio.loadClip("Sounds/loop"));
+    src.setLoop(true);
+    src.play();
+    src.playOneShot(audio.loadClip("Sounds/hit"));
+    src.playOneShot(audio.loadClip("Sounds/hit"), 0.5f);
+    EXPECT_TRUE(src.isPlaying()) << "one-shots do not interrupt the assigned clip";
+    src.play();
+    EXPECT_TRUE(src.isPlaying());
+    ASSERT_EQ(audio.played().size(), 4u);
+    EXPECT_EQ(audio.played()[0].clip, "Sounds/loop");
+    EXPECT_TRUE(audio.played()[0].loop);
+    EXPECT_TRUE(audio.played()[1].oneShot);
+    EXPECT_EQ(audio.played()[1].clip, "Sounds/hit");
+    EXPECT_FALSE(audio.played()[3].oneShot);
+    src.stop();
+    EXPECT_FALSE(src.isPlaying());
+    audio.update(0.016f);
+}
+
+TEST_F(Audio, StreamedMusicPlaysOneAtATime) {
+    AudioSystem audio;
+    audio.init();
+    audio.setRoot(root);
+    AudioPlayer a(audio, AudioGroup::Music), b(audio, AudioGroup::Music);
+    a.setClip(audio.loadClip("Sounds/loop", true));
+    b.setClip(audio.loadClip("Sounds/loop", true));
+    a.setLoop(true);
+    b.setLoop(true);
+    a.play();
+    EXPECT_TRUE(a.isPlaying());
+    b.play();
+    EXPECT_FALSE(a.isPlaying());
+    EXPECT_TRUE(b.isPlaying());
+    audio.setParameter("MusicVolume", -6.0206f);
+    EXPECT_NEAR(b.outputVolume(), 0.5f, 1.0f / 128);
+}
+
+TEST_F(Audio, MissingClipsWarnOnceAndPlayNothing) {
+    AudioSystem audio;
+    audio.init();
+    audio.setRoot(root);
+    EXPECT_FALSE(audio.loadClip("Sounds/none"));
+    EXPECT_FALSE(audio.loadClip("Sounds/none"));
+    EXPECT_FALSE(audio.loadClip("../escape.wav"));
+    EXPECT_EQ(warnings(), 2);
+    AudioPlayer src(audio);
+    src.setClip(audio.loadClip("Sounds/none"));
+    src.play();
+    src.playOneShot(nullptr);
+    EXPECT_FALSE(src.isPlaying());
+    EXPECT_TRUE(audio.played().empty());
+}
+
+// No device at all: one warning, then everything behaves the same, silently.
+TEST_F(Audio, WithoutADeviceItRunsSilentWithTheSameState) {
+    std::string before = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    AudioSystem audio;
+    EXPECT_FALSE(audio.init());
+    setenv("SDL_AUDIODRIVER", before.c_str(), 1);
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_FALSE(audio.hasDevice());
+
+    audio.setRoot(root);
+    SoundClip clip = audio.loadClip("Sounds/loop");
+    ASSERT_TRUE(clip);
+    EXPECT_NEAR(clip->seconds, 2.0f, 0.01f);
+    AudioPlayer src(audio, AudioGroup::Music);
+    src.setClip(clip);
+    src.setLoop(true);
+    src.play();
+    EXPECT_TRUE(src.isPlaying());
+    audio.setParameter("MusicVolume", -80);
+    EXPECT_EQ(src.outputVolume(), 0.0f);
+    EXPECT_EQ(audio.played().size(), 1u);
+    EXPECT_EQ(warnings(), 1);
+}
+
+} // namespace
+} // namespace eb

@@ -1,0 +1,68 @@
+#include "platform/core/log.hpp"
+#include "platform/present/picture.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace eb {
+namespace {
+
+class Pictures : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() / ("eb_pictures_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "Sprites");
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 32, SDL_PIXELFORMAT_RGBA32);
+        auto* px = static_cast<std::uint8_t*>(s->pixels);
+        for (int i = 0; i < 4; ++i)
+            px[i] = static_cast<std::uint8_t>(10 * (i + 1)); // top-left pixel
+        ASSERT_EQ(IMG_SavePNG(s, (root / "Sprites" / "Gem.png").string().c_str()), 0);
+        SDL_FreeSurface(s);
+        std::ofstream(root / "Sprites" / "Broken.png") << "not a png";
+        log::startCapture();
+    }
+    void TearDown() override {
+        log::stopCapture();
+        std::filesystem::remove_all(root);
+    }
+    std::size_t warnings() const {
+        std::size_t n = 0;
+        for (const auto& l : log::captured())
+            n += l.level == LogLevel::Warning;
+        return n;
+    }
+    std::filesystem::path root;
+};
+
+TEST_F(Pictures, LoadsByPathWithOrWithoutExtension) {
+    PictureStore store(root);
+    Picture p = store.load("Sprites/Gem");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width, 3);
+    EXPECT_EQ(p->height, 2);
+    ASSERT_EQ(p->rgba.size(), 3u * 2 * 4);
+    EXPECT_EQ(p->rgba[0], 10);
+    EXPECT_EQ(p->rgba[3], 40);
+    EXPECT_EQ(store.load("Sprites/Gem.png")->width, 3);
+    EXPECT_EQ(store.load("Sprites/Gem"), p) << "loaded once, shared after";
+    EXPECT_EQ(warnings(), 0u);
+}
+
+TEST_F(Pictures, BadPathsGiveNothingAndOneWarningEach) {
+    PictureStore store(root);
+    for (const char* path : {"Sprites/Missing", "Sprites/Broken", "../outside", "/etc/hostname"}) {
+        EXPECT_FALSE(store.load(path)) << path;
+        EXPECT_FALSE(store.load(path)) << path;
+    }
+    EXPECT_EQ(warnings(), 4u);
+    EXPECT_TRUE(std::any_of(log::captured().begin(), log::captured().end(), [](const LogLine& l) {
+        return l.text.find("Sprites/Missing") != std::string::npos &&
+               l.text.find("not found") != std::string::npos;
+    }));
+}
+
+} // namespace
+} // namespace eb

@@ -1,0 +1,337 @@
+#include "gl_fixture.hpp"
+#include "platform/core/log.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <filesystem>
+#include <set>
+
+namespace eb {
+namespace {
+
+using test::GlTest;
+
+TEST_F(GlTest, ScreenshotOfASceneIsNotBlankAndRightSideUp) {
+    list.camera.position = {0, 1.5f, -6};
+    list.camera.rotation = Quat::euler({10, 0, 0});
+    list.camera.clear = {0.2f, 0.3f, 0.5f, 1};
+    list.mesh(MeshKind::Plane, Mat4::trs({0, 0, 0}, {}, {20, 1, 20}), {0.4f, 0.8f, 0.4f, 1});
+    list.mesh(MeshKind::Sphere, Mat4::translate({0, 0.5f, 0}), {1, 0.4f, 0.1f, 1});
+    list.mesh(MeshKind::Box, Mat4::translate({1.5f, 0.5f, 0}), {0.2f, 0.4f, 1, 1}, Shading::Flat);
+    // A red bar along the top edge tells whether rows were flipped.
+    list.image({{0, 0, static_cast<float>(kW), 10}, {1, 0, 0, 1}});
+    draw();
+
+    auto dir = std::filesystem::temp_directory_path() / ("eb_shot_" + std::to_string(::getpid()));
+    auto file = dir / "frame.png";
+    ASSERT_EQ(window.saveScreenshot(file), "");
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_EQ(s->w, window.width());
+    ASSERT_EQ(s->h, window.height());
+
+    std::set<std::uint32_t> colours;
+    auto px = [&](int x, int y) {
+        return static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch +
+               x * 4;
+    };
+    for (int y = 0; y < s->h; y += 3)
+        for (int x = 0; x < s->w; x += 3) {
+            const std::uint8_t* p = px(x, y);
+            colours.insert(static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
+        }
+    EXPECT_GT(colours.size(), 20u) << "a lit scene has many shades";
+    EXPECT_GT(px(kW / 2, 2)[0], 240);
+    EXPECT_LT(px(kW / 2, 2)[1], 16);
+    EXPECT_LT(px(kW / 2, s->h - 2)[0], 240) << "the bar must be at the top, not the bottom";
+    SDL_FreeSurface(s);
+    std::filesystem::remove_all(dir);
+}
+
+// The world is left-handed: seen from a camera looking along +Z, +X is on the
+// right and +Y up; and outward faces survive culling.
+TEST_F(GlTest, CameraAxesAndFacesPointTheRightWay) {
+    list.camera.position = {0, 0, -5};
+    list.mesh(MeshKind::Box, Mat4::translate({1.5f, 0, 0}), {1, 0, 0, 1}, Shading::Unlit);
+    list.mesh(MeshKind::Sphere, Mat4::translate({0, 1.2f, 0}), {0, 1, 0, 1}, Shading::Unlit);
+    draw();
+    auto px = window.readPixels();
+    EXPECT_GT(pixelAt(px, 0.75f, 0.5f)[0], 200);
+    EXPECT_TRUE(isBlack(px, 0.25f, 0.5f));
+    EXPECT_GT(pixelAt(px, 0.5f, 0.3f)[1], 200);
+    EXPECT_TRUE(isBlack(px, 0.5f, 0.7f));
+
+    // Turned to look along +X, the box is straight ahead.
+    list.camera.position = {-3.5f, 0, 0};
+    list.camera.rotation = Quat::euler({0, 90, 0});
+    list.meshes.resize(1);
+    list.meshes[0].model = Mat4::translate({0, 0, 0});
+    draw();
+    px = window.readPixels();
+    EXPECT_GT(pixelAt(px, 0.5f, 0.5f)[0], 200);
+
+    // A plane faces +Y: seen from above it is there, from below it is culled.
+    list.meshes = {{MeshKind::Plane, Mat4::scale({4, 1, 4}), {0, 0, 1, 1}, Shading::Unlit}};
+    list.camera.position = {0, 3, 0};
+    list.camera.rotation = Quat::euler({90, 0, 0});
+    draw();
+    EXPECT_GT(pixelAt(window.readPixels(), 0.5f, 0.5f)[2], 200);
+    list.camera.position = {0, -3, 0};
+    list.camera.rotation = Quat::euler({-90, 0, 0});
+    draw();
+    EXPECT_TRUE(isBlack(window.readPixels(), 0.5f, 0.5f));
+}
+
+TEST_F(GlTest, InstancesBatchIntoOneDrawPerMeshKindAndPass) {
+    list.camera.position = {0, 0, -10};
+    for (int i = 0; i < 300; ++i) {
+        MeshKind kind = static_cast<MeshKind>(i % 3);
+        list.mesh(kind,
+                  Mat4::translate({static_cast<float>(i % 20) - 10, static_cast<float>(i / 20) - 7, 30}),
+                  {1, 1, 1, 1});
+    }
+    EXPECT_EQ(draw().drawCalls, 3);
+    EXPECT_EQ(renderer.stats().opaqueInstances, 300);
+
+    // Behind the camera or far off to the side: not drawn at all.
+    for (int i = 0; i < 50; ++i)
+        list.mesh(MeshKind::Sphere, Mat4::translate({0, 0, -20.0f - i}), {1, 1, 1, 1});
+    list.mesh(MeshKind::Box, Mat4::translate({500, 0, 10}), {1, 1, 1, 1});
+    // Large enough to reach into view although its centre is outside: kept.
+    list.mesh(MeshKind::Box, Mat4::trs({30, 0, 10}, {}, {40, 1, 1}), {1, 1, 1, 1});
+    EXPECT_EQ(draw().drawCalls, 3);
+    EXPECT_EQ(renderer.stats().culledInstances, 51);
+    EXPECT_EQ(renderer.stats().opaqueInstances, 301);
+
+    // Near things get the finer mesh, far ones the coarser: one draw per level in use.
+    list.meshes.clear();
+    list.mesh(MeshKind::Sphere, Mat4::translate({0, 0, -7}), {1, 1, 1, 1});
+    list.mesh(MeshKind::Sphere, Mat4::translate({0, 0, 60}), {1, 1, 1, 1});
+    EXPECT_EQ(draw().drawCalls, 2);
+
+    list.meshes.clear();
+    // Transparent instances are drawn far to near; neighbours of one kind share a draw.
+    list.meshes.clear();
+    const float z[] = {10, 9, 8, 7};
+    const MeshKind kinds[] = {MeshKind::Box, MeshKind::Box, MeshKind::Sphere, MeshKind::Box};
+    for (int i = 0; i < 4; ++i)
+        list.mesh(kinds[i], Mat4::translate({0, 0, z[3 - i]}), {1, 1, 1, 0.5f});
+    list.particles.push_back({{0, 0, 3}, 0.5f, {1, 1, 1, 1}, 0, ParticleBlend::Additive});
+    list.particles.push_back({{0, 0, 4}, 0.5f, {1, 1, 1, 1}, 0, ParticleBlend::Alpha});
+    const FrameStats& st = draw();
+    EXPECT_EQ(st.transparentInstances, 4);
+    EXPECT_EQ(st.drawCalls, 3 + 2); // box+box, sphere, box; then alpha and additive particles
+}
+
+TEST_F(GlTest, TransparentMeshesBlendOverWhatIsBehind) {
+    list.camera.position = {0, 0, -5};
+    list.mesh(MeshKind::Box, Mat4::trs({0, 0, 2}, {}, {4, 4, 0.1f}), {0, 0, 1, 1}, Shading::Unlit);
+    list.mesh(MeshKind::Box, Mat4::translate({0, 0, 0}), {1, 0, 0, 0.5f}, Shading::Unlit);
+    draw();
+    auto c = pixelAt(window.readPixels(), 0.5f, 0.5f);
+    EXPECT_NEAR(c[0], 128, 12);
+    EXPECT_NEAR(c[2], 128, 12);
+}
+
+// The same shader bodies must build as GLSL ES 3.00 for phones.
+TEST(GlesContext, DrawsTheSameSceneWithGlslEs) {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Window window;
+    WindowConfig cfg;
+    cfg.width = 96;
+    cfg.height = 64;
+    cfg.gles = true;
+    cfg.msaa = 0;
+    std::string err;
+    if (!window.open(cfg, &err) || !window.gles()) GTEST_SKIP() << "no GLES 3.0 context " << err;
+    test::keepGlDriverLoaded();
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init(true, &err)) << err;
+    DrawList list;
+    list.camera.position = {0, 0, -4};
+    list.camera.skyTop = {0.2f, 0.3f, 0.8f, 1};
+    list.fog.enabled = true;
+    list.mesh(MeshKind::Sphere, Mat4::identity(), {1, 0.5f, 0, 1}, Shading::Flat);
+    list.particles.push_back({{0, 0, -2}, 0.3f, {1, 1, 1, 1}, 0, ParticleBlend::Additive});
+    list.image({{0, 0, 20, 20}, {0, 1, 0, 1}, {}, FillMethod::Radial, 0.5f});
+    const FrameStats& st = renderer.render(list, window.width(), window.height());
+    EXPECT_EQ(st.drawCalls, 4);
+    auto px = window.readPixels();
+    const std::uint8_t* centre = &px[(32 * 96 + 48) * 4];
+    EXPECT_GT(centre[0], 100);
+    renderer.shutdown();
+}
+
+struct FillCase {
+    const char* name;
+    FillMethod method;
+    FillOrigin origin;
+    bool clockwise;
+    float amount;
+    std::vector<std::pair<float, float>> filled, empty; // points in the rect, 0..1, y down
+};
+void PrintTo(const FillCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UiFill : public GlTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(UiFill, CoversExactlyTheFilledPart) {
+    const FillCase& c = GetParam();
+    // The rect is the middle half of the frame: points map to it, and its outside stays clear.
+    const float x0 = kW * 0.25f, y0 = kH * 0.25f, w = kW * 0.5f, h = kH * 0.5f;
+    list.image({{x0, y0, w, h}, {1, 0, 0, 1}, {}, c.method, c.amount, c.origin, c.clockwise});
+    draw();
+    auto px = window.readPixels();
+    auto frame = [&](std::pair<float, float> p) {
+        return std::pair{0.25f + p.first * 0.5f, 0.25f + p.second * 0.5f};
+    };
+    for (auto p : c.filled) {
+        auto [fx, fy] = frame(p);
+        EXPECT_GT(pixelAt(px, fx, fy)[0], 200) << c.name << " should fill " << p.first << "," << p.second;
+    }
+    for (auto p : c.empty) {
+        auto [fx, fy] = frame(p);
+        EXPECT_TRUE(isBlack(px, fx, fy)) << c.name << " should leave " << p.first << "," << p.second;
+    }
+    EXPECT_TRUE(isBlack(px, 0.1f, 0.1f)) << "nothing is drawn outside the rect";
+    EXPECT_TRUE(isBlack(px, 0.9f, 0.9f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fractions, UiFill,
+                         ::testing::Values(FillCase{"half from left",
+                                                    FillMethod::Horizontal,
+                                                    FillOrigin::Left,
+                                                    true,
+                                                    0.5f,
+                                                    {{0.1f, 0.5f}, {0.4f, 0.5f}},
+                                                    {{0.6f, 0.5f}, {0.9f, 0.5f}}},
+                                           FillCase{"quarter from right",
+                                                    FillMethod::Horizontal,
+                                                    FillOrigin::Right,
+                                                    true,
+                                                    0.25f,
+                                                    {{0.9f, 0.5f}},
+                                                    {{0.6f, 0.5f}, {0.1f, 0.5f}}},
+                                           FillCase{"above one is full",
+                                                    FillMethod::Horizontal,
+                                                    FillOrigin::Left,
+                                                    true,
+                                                    1.7f,
+                                                    {{0.02f, 0.5f}, {0.98f, 0.5f}, {0.5f, 0.02f}},
+                                                    {}},
+                                           FillCase{"below zero is empty",
+                                                    FillMethod::Horizontal,
+                                                    FillOrigin::Left,
+                                                    true,
+                                                    -0.3f,
+                                                    {},
+                                                    {{0.02f, 0.5f}, {0.5f, 0.5f}}},
+                                           FillCase{"not a number is empty",
+                                                    FillMethod::Vertical,
+                                                    FillOrigin::Bottom,
+                                                    true,
+                                                    std::nanf(""),
+                                                    {},
+                                                    {{0.5f, 0.98f}, {0.5f, 0.5f}}},
+                                           FillCase{"half from bottom",
+                                                    FillMethod::Vertical,
+                                                    FillOrigin::Bottom,
+                                                    true,
+                                                    0.5f,
+                                                    {{0.5f, 0.9f}},
+                                                    {{0.5f, 0.1f}}},
+                                           FillCase{"third from top",
+                                                    FillMethod::Vertical,
+                                                    FillOrigin::Top,
+                                                    true,
+                                                    0.3f,
+                                                    {{0.5f, 0.1f}},
+                                                    {{0.5f, 0.5f}, {0.5f, 0.9f}}},
+                                           FillCase{"radial quarter from top, clockwise",
+                                                    FillMethod::Radial,
+                                                    FillOrigin::Top,
+                                                    true,
+                                                    0.25f,
+                                                    {{0.75f, 0.25f}},
+                                                    {{0.25f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}}},
+                                           FillCase{"radial quarter from top, counter-clockwise",
+                                                    FillMethod::Radial,
+                                                    FillOrigin::Top,
+                                                    false,
+                                                    0.25f,
+                                                    {{0.25f, 0.25f}},
+                                                    {{0.75f, 0.25f}, {0.75f, 0.75f}}},
+                                           FillCase{"radial half from bottom, clockwise",
+                                                    FillMethod::Radial,
+                                                    FillOrigin::Bottom,
+                                                    true,
+                                                    0.5f,
+                                                    {{0.2f, 0.3f}, {0.2f, 0.7f}},
+                                                    {{0.8f, 0.3f}, {0.8f, 0.7f}}},
+                                           FillCase{"radial full",
+                                                    FillMethod::Radial,
+                                                    FillOrigin::Left,
+                                                    true,
+                                                    1.0f,
+                                                    {{0.1f, 0.1f}, {0.9f, 0.9f}, {0.1f, 0.9f}},
+                                                    {}},
+                                           FillCase{"no fill method ignores the amount",
+                                                    FillMethod::None,
+                                                    FillOrigin::Left,
+                                                    true,
+                                                    0.0f,
+                                                    {{0.1f, 0.5f}, {0.9f, 0.5f}},
+                                                    {}}),
+                         [](const auto& p) {
+                             std::string n = p.param.name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST_F(GlTest, TextIsRasterisedOnceAndTintedAfter) {
+    if (!renderer.text().hasFont()) GTEST_SKIP() << "no font";
+    UiText t{"Gems 42",      32,
+             {1, 1, 1, 1},   {0, 0, static_cast<float>(kW), static_cast<float>(kH)},
+             HAlign::Center, VAlign::Middle};
+    list.text(t);
+    EXPECT_EQ(draw().textsRasterised, 1);
+    auto px = window.readPixels();
+    int lit = 0;
+    for (float x = 0.2f; x < 0.8f; x += 0.01f)
+        lit += pixelAt(px, x, 0.5f)[0] > 128;
+    EXPECT_GT(lit, 5) << "glyphs cross the middle of the frame";
+    EXPECT_TRUE(isBlack(px, 0.5f, 0.05f));
+
+    // A new colour or alpha is a tint, not a new texture.
+    std::get<UiText>(list.ui[0]).color = {1, 0.2f, 0.2f, 0.5f};
+    EXPECT_EQ(draw().textsRasterised, 0);
+    EXPECT_EQ(renderer.text().size(), 1u);
+    std::get<UiText>(list.ui[0]).text = "Gems 43";
+    EXPECT_EQ(draw().textsRasterised, 1);
+
+    // Texts nobody draws any more are dropped.
+    renderer.text().setLimits(2, 100);
+    list.ui.clear();
+    for (int i = 0; i < 4; ++i)
+        draw();
+    EXPECT_EQ(renderer.text().size(), 0u);
+}
+
+TEST_F(GlTest, PictureIsUploadedOnceAndTintsTheImage) {
+    // 2x1: left pixel white, right pixel transparent.
+    Picture pic = makePicture("test", 2, 1, {255, 255, 255, 255, 255, 255, 255, 0});
+    list.image({{0, 0, static_cast<float>(kW), static_cast<float>(kH)}, {0, 1, 0, 1}, pic});
+    EXPECT_EQ(draw().textureUploads, 1);
+    EXPECT_EQ(draw().textureUploads, 0);
+    auto px = window.readPixels();
+    EXPECT_GT(pixelAt(px, 0.1f, 0.5f)[1], 200);
+    EXPECT_EQ(pixelAt(px, 0.1f, 0.5f)[0], 0);
+    EXPECT_TRUE(isBlack(px, 0.9f, 0.5f));
+}
+
+} // namespace
+} // namespace eb

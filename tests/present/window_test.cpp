@@ -1,0 +1,99 @@
+#include "gl_fixture.hpp"
+#include "platform/present/window.hpp"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace eb {
+namespace {
+
+TEST(WindowHeadless, CreatesNothingAndEveryCallIsHarmless) {
+    Window w;
+    WindowConfig cfg;
+    cfg.headless = true;
+    ASSERT_TRUE(w.open(cfg));
+    EXPECT_TRUE(w.headless());
+    EXPECT_FALSE(w.isOpen());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    WindowEvents ev = w.pollEvents();
+    EXPECT_FALSE(ev.quit);
+    w.present();
+    EXPECT_TRUE(w.readPixels().empty());
+    EXPECT_NE(w.saveScreenshot("unused.png"), "");
+    EXPECT_EQ(w.frames(), 0u);
+}
+
+class WindowEventsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        WindowConfig cfg;
+        cfg.width = 64;
+        cfg.height = 48;
+        cfg.msaa = 0;
+        std::string err;
+        if (!w.open(cfg, &err)) GTEST_SKIP() << "no window: " << err;
+        test::keepGlDriverLoaded();
+    }
+    SDL_Event windowEvent(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(w.sdl());
+        e.window.event = what;
+        return e;
+    }
+    SDL_Event key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        return e;
+    }
+    Window w;
+};
+
+TEST_F(WindowEventsTest, ReportsSuspendAndResume) {
+    EXPECT_EQ(w.width(), 64);
+    EXPECT_EQ(w.height(), 48);
+    EXPECT_FALSE(w.suspended());
+    WindowEvents ev;
+    EXPECT_TRUE(w.handleEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), ev));
+    EXPECT_TRUE(ev.focusLost);
+    EXPECT_TRUE(w.suspended());
+    w.handleEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED), ev);
+    EXPECT_TRUE(ev.minimised);
+    w.handleEvent(windowEvent(SDL_WINDOWEVENT_RESTORED), ev);
+    w.handleEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), ev);
+    EXPECT_TRUE(ev.restored);
+    EXPECT_FALSE(w.suspended());
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    int forwarded = 0;
+    SDL_Event other{};
+    other.type = SDL_MOUSEBUTTONDOWN;
+    SDL_PushEvent(&other);
+    ev = w.pollEvents([&](const SDL_Event& e) { forwarded += e.type == SDL_MOUSEBUTTONDOWN; });
+    EXPECT_TRUE(ev.quit);
+    EXPECT_EQ(forwarded, 1) << "input goes on to the caller";
+}
+
+TEST_F(WindowEventsTest, FullscreenKeysAreTakenByTheWindow) {
+    WindowEvents ev;
+    EXPECT_FALSE(w.handleEvent(key(SDLK_RETURN), ev)) << "plain Enter is the game's";
+    EXPECT_FALSE(w.handleEvent(key(SDLK_SPACE), ev));
+    bool before = w.fullscreen();
+    EXPECT_TRUE(w.handleEvent(key(SDLK_F11), ev));
+    bool afterF11 = w.fullscreen();
+    EXPECT_TRUE(w.handleEvent(key(SDLK_RETURN, KMOD_LALT), ev));
+    // Some drivers cannot change modes; when they can, the keys toggle.
+    if (afterF11 != before) {
+        EXPECT_TRUE(ev.fullscreenChanged);
+        EXPECT_EQ(w.fullscreen(), before);
+    }
+}
+
+} // namespace
+} // namespace eb
