@@ -1,19 +1,74 @@
 #include "app/autoplay.hpp"
 
 #include "platform/core/log.hpp"
+#include "platform/physics/physics.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
+
+// Stretches where the ball must be in the air: gaps between floors and the
+// fronts of raised floors, read from the loaded scene.
+std::vector<Leap> leapsOf(eb::Engine& e) {
+    struct Span {
+        float a, b, top;
+    };
+    std::vector<Span> spans;
+    for (auto* o : e.findAllWithTag("Floor")) {
+        eb::Vec3 p = o->position(), s = o->lossyScale();
+        spans.push_back({p.x - s.x / 2, p.x + s.x / 2, p.y + s.y / 2});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& l, const Span& r) { return l.a < r.a; });
+    std::vector<Leap> leaps;
+    if (spans.empty()) return leaps;
+    float reach = spans[0].b, top = spans[0].top;
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].top > top + 0.01f) leaps.push_back({spans[i].a, spans[i].a + 1});
+        else if (spans[i].a > reach) leaps.push_back({reach, spans[i].a});
+        reach = std::max(reach, spans[i].b);
+    }
+    return leaps;
+}
+
+// Jumps shortly before each leap and again when sinking over one; `presses`
+// gets the frames it pressed on.
+bool policyPress(eb::Engine& e, const std::vector<Leap>& leaps, long long frame, long long& lastPress) {
+    auto* ball = e.findWithTag("Player");
+    auto* body = ball ? ball->get<eb::RigidBody>() : nullptr;
+    if (!body || frame - lastPress <= 12) return false;
+    eb::Vec3 p = ball->position(), v = body->velocity();
+    for (auto& l : leaps) {
+        bool takeOff = p.x > l.from - 1.8f && p.x < l.from - 1.6f;
+        bool rescue = p.x > l.from && p.x < l.to && v.y < -1 && p.y < 1.3f;
+        if (takeOff || rescue) {
+            lastPress = frame;
+            return true;
+        }
+    }
+    return false;
+}
+
 
 namespace {
 
 struct Attempt {
     Outcome outcome = Outcome::Running;
     long long endFrame = 0; // frame of the win or the loss
+    eb::Vec3 ball;          // where the ball was last seen
+    float progress = -1e9f; // furthest forward the ball got while still above the course
+    bool beats(const Attempt& o) const {
+        if (outcome != Outcome::Lost) return o.outcome == Outcome::Lost;
+        if (o.outcome != Outcome::Lost) return false;
+        // A fall is fatal long before it ends the game, so distance on the course ranks first.
+        if (progress != o.progress) return progress > o.progress + 0.05f;
+        return endFrame > o.endFrame;
+    }
 };
 
-Attempt play(const SessionSetup& base, const std::set<long long>& presses, double dt, long long maxFrames) {
+Attempt play(const SessionSetup& base, std::set<long long>& presses, double dt, long long maxFrames,
+             bool usePolicy = false) {
     // Every attempt starts from an empty data folder, as a new player would.
     SessionSetup s = base;
     std::error_code ec;
@@ -29,9 +84,16 @@ Attempt play(const SessionSetup& base, const std::set<long long>& presses, doubl
         a.outcome = Outcome::Lost;
         return a;
     }
+    std::vector<Leap> leaps = usePolicy ? leapsOf(*engine) : std::vector<Leap>{};
+    long long lastPress = -100;
     for (long long f = 1; f <= maxFrames; ++f) {
+        if (usePolicy && policyPress(*engine, leaps, f, lastPress)) presses.insert(f);
         if (presses.count(f)) engine->input().pointerPressed = true;
         engine->frame(static_cast<float>(dt));
+        if (auto* b = engine->findWithTag("Player")) {
+            a.ball = b->position();
+            if (a.ball.y > -1.0f) a.progress = std::max(a.progress, a.ball.x);
+        }
         Outcome o = outcomeFromLog();
         if (o != Outcome::Running) {
             a.outcome = o;
@@ -47,35 +109,60 @@ Attempt play(const SessionSetup& base, const std::set<long long>& presses, doubl
 
 } // namespace
 
+
 AutoplayResult autoplay(const SessionSetup& setup, double dt, long long maxFrames) {
     AutoplayResult r;
     eb::LogLevel saved = eb::log::level();
     eb::log::setLevel(eb::LogLevel::Off);
+    // The leap policy usually wins outright; the search below mends what it misses.
     std::set<long long> presses;
-    Attempt best = play(setup, presses, dt, maxFrames);
+    Attempt best = play(setup, presses, dt, maxFrames, true);
     ++r.attempts;
-    // Greedy: before each death, try one more press in the second before it and
+    // Greedy: before each death, try one more press in the time before it and
     // keep the press that carries the ball furthest; a win ends the search.
     for (int round = 0; round < 200 && best.outcome == Outcome::Lost; ++round) {
         Attempt pick = best;
         long long pickFrame = -1;
-        long long from = std::max(1LL, best.endFrame - static_cast<long long>(1.0 / dt));
-        for (long long f = best.endFrame - 1; f >= from; f -= 2) {
-            if (presses.count(f)) continue;
-            auto trial = presses;
-            trial.insert(f);
-            Attempt a = play(setup, trial, dt, maxFrames);
-            ++r.attempts;
-            bool better = a.outcome == Outcome::Won || (a.outcome != Outcome::Lost) ||
-                          (pick.outcome == Outcome::Lost && a.endFrame > pick.endFrame);
-            if (better) {
-                pick = a;
-                pickFrame = f;
-                if (a.outcome == Outcome::Won) break;
+        // Look further back when no press just before the death helps.
+        for (double window : {1.0, 2.5, 5.0}) {
+            long long from = std::max(1LL, best.endFrame - static_cast<long long>(window / dt));
+            for (long long f = best.endFrame - 1; f >= from; f -= 2) {
+                if (presses.count(f)) continue;
+                auto trial = presses;
+                trial.insert(f);
+                Attempt a = play(setup, trial, dt, maxFrames);
+                ++r.attempts;
+                if (a.beats(pick)) {
+                    pick = a;
+                    pickFrame = f;
+                    if (a.outcome == Outcome::Won) break;
+                }
             }
+            if (pickFrame >= 0) break;
+        }
+        long long pickSecond = -1;
+        if (pickFrame < 0) {
+            // Some leaps need both jumps: try pairs a double jump apart.
+            long long from = std::max(1LL, best.endFrame - static_cast<long long>(3.0 / dt));
+            for (long long f = best.endFrame - 1; f >= from && pick.outcome == Outcome::Lost; f -= 3)
+                for (long long gap : {10, 16, 22, 28}) {
+                    if (presses.count(f) || presses.count(f + gap) || f + gap >= best.endFrame) continue;
+                    auto trial = presses;
+                    trial.insert(f);
+                    trial.insert(f + gap);
+                    Attempt a = play(setup, trial, dt, maxFrames);
+                    ++r.attempts;
+                    if (a.beats(pick)) {
+                        pick = a;
+                        pickFrame = f;
+                        pickSecond = f + gap;
+                        if (a.outcome == Outcome::Won) break;
+                    }
+                }
         }
         if (pickFrame < 0) break;
         presses.insert(pickFrame);
+        if (pickSecond >= 0) presses.insert(pickSecond);
         best = pick;
     }
     eb::log::setLevel(saved);
@@ -85,8 +172,9 @@ AutoplayResult autoplay(const SessionSetup& setup, double dt, long long maxFrame
     r.replay.scene = setup.scene;
     r.replay.frames = best.endFrame + (r.won ? 30 : 0);
     r.replay.presses = presses;
-    r.message = r.won ? "won at frame " + std::to_string(best.endFrame)
-                      : (best.outcome == Outcome::Lost ? "lost at frame " : "still running at frame ") +
-                            std::to_string(best.endFrame);
+    char where[96];
+    std::snprintf(where, sizeof where, " (ball last at %.1f, %.1f, %.1f)", best.ball.x, best.ball.y, best.ball.z);
+    r.message = (r.won ? "won at frame " : best.outcome == Outcome::Lost ? "lost at frame " : "still running at frame ") +
+                std::to_string(best.endFrame) + where;
     return r;
 }

@@ -1,5 +1,6 @@
 // The game's own content loads with the real types: every scene in the scene
 // list, and every template, without a single error.
+#include "app/autoplay.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/core/StarPickup.hpp"
 #include "game/core/names.hpp"
@@ -156,35 +157,6 @@ TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
 
 namespace {
 
-// Where the ball must be in the air: the gaps between floors of /Course and
-// the fronts of raised floors, read from the scene itself.
-struct Leap {
-    float from, to;
-};
-std::vector<Leap> leapsOf(eb::Engine& e) {
-    struct Span {
-        float a, b, top;
-    };
-    std::vector<Span> spans;
-    for (auto* o : at(e, "/Course")->children()) {
-        if (!o->compareTag("Floor")) continue;
-        auto p = o->position();
-        auto s = o->localScale();
-        spans.push_back({p.x - s.x / 2, p.x + s.x / 2, p.y + s.y / 2});
-    }
-    std::sort(spans.begin(), spans.end(), [](const Span& l, const Span& r) { return l.a < r.a; });
-    std::vector<Leap> leaps;
-    float reach = spans.empty() ? 0 : spans[0].b;
-    for (std::size_t i = 1; i < spans.size(); ++i) {
-        if (spans[i].top > 0.01f)
-            leaps.push_back({spans[i].a, spans[i].a + 1});
-        else if (spans[i].a > reach)
-            leaps.push_back({reach, spans[i].a});
-        reach = std::max(reach, spans[i].b);
-    }
-    return leaps;
-}
-
 enum class End { Running, Won, Lost };
 
 } // namespace
@@ -197,20 +169,9 @@ TEST_F(GameContent, LevelsCanBeWonByJumpingBeforeEachGapAndAgainOverIt) {
         auto leaps = leapsOf(e);
         ASSERT_GE(leaps.size(), 5u) << level;
         End end = End::Running;
-        int lastPress = -100;
+        long long lastPress = -100;
         for (int f = 1; f <= 60 * 40 && end == End::Running; ++f) {
-            if (auto* ball = e.findWithTag("Player")) {
-                auto p = ball->position();
-                auto v = ball->get<eb::RigidBody>()->velocity();
-                for (auto& l : leaps) {
-                    bool takeOff = p.x > l.from - 1.8f && p.x < l.from - 1.6f;
-                    bool rescue = p.x > l.from && p.x < l.to && v.y < -1 && p.y < 1.3f;
-                    if ((takeOff || rescue) && f - lastPress > 12) {
-                        e.input().pointerPressed = true;
-                        lastPress = f;
-                    }
-                }
-            }
+            if (policyPress(e, leaps, f, lastPress)) e.input().pointerPressed = true;
             e.frame(1.0f / 60);
             if (eb::log::contains("The Game is Over"))
                 end = End::Lost;

@@ -1,0 +1,81 @@
+// "Level 1" end to end: the recorded win replays exactly, and a player who
+// never taps loses once.
+#include "app/replay.hpp"
+#include "app/session.hpp"
+#include "platform/core/files.hpp"
+#include "platform/core/log.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path repoContent() {
+    if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
+    return fs::path(EB_SOURCE_DIR) / "content";
+}
+
+class LevelOneRun : public ::testing::Test {
+protected:
+    fs::path data = fs::temp_directory_path() / ("eb_replay_" + std::to_string(::getpid()) + "_" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        eb::log::setLevel(eb::LogLevel::Off);
+        eb::log::startCapture();
+    }
+    void TearDown() override {
+        eb::log::stopCapture();
+        fs::remove_all(data);
+    }
+    // Runs like `emberball --replay`: same start-up, same frames, same presses.
+    std::unique_ptr<eb::Engine> run(const Replay& r) {
+        std::string error;
+        int code = 0;
+        auto engine = startSession({repoContent(), data, r.seed, r.scene}, error, code);
+        EXPECT_TRUE(engine) << error;
+        if (!engine) return engine;
+        for (long long f = 1; f <= r.frames; ++f) {
+            if (r.presses.count(f)) engine->input().pointerPressed = true;
+            engine->frame(static_cast<float>(r.dt));
+        }
+        engine->prefs().flush();
+        return engine;
+    }
+};
+
+} // namespace
+
+TEST_F(LevelOneRun, RecordedWinCompletesTheLevelFromAFreshDataFolder) {
+    auto text = eb::readFile(fs::path(EB_SOURCE_DIR) / "tests/replays/level1-win.replay");
+    ASSERT_TRUE(text);
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(Replay::parse(*text, r, error)) << error;
+    ASSERT_EQ(r.scene, "Level 1");
+    auto engine = run(r);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(eb::log::count("The Level is Completed"), 1);
+    EXPECT_EQ(eb::log::count("The Game is Over"), 0);
+    EXPECT_EQ(engine->prefs().getString("CurrentLevel"), "Level 2");
+}
+
+TEST_F(LevelOneRun, LeftAloneTheLevelIsLostOnce) {
+    Replay r;
+    r.scene = "Level 1";
+    r.seed = 1;
+    r.frames = 60 * 40;
+    auto engine = run(r);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(eb::log::count("The Game is Over"), 1);
+    EXPECT_EQ(eb::log::count("The Level is Completed"), 0);
+    eb::SceneObject* panel = nullptr;
+    for (auto& o : engine->objects())
+        if (o->name() == "GameOverPanel") panel = o.get();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->activeInHierarchy());
+}
