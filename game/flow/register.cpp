@@ -1,5 +1,6 @@
 #include "game/register.hpp"
 
+#include "game/flow/LevelComplete.hpp"
 #include "game/flow/LoadAfterTime.hpp"
 #include "game/flow/LoadLevelMenu.hpp"
 #include "game/flow/LoadScenes.hpp"
@@ -16,4 +17,5 @@ void registerFlowTypes(eb::Engine& engine) {
     r.add<SceneFader>("SceneFader");
     r.add<Retry>("Retry");
     r.add<Pause>("Pause");
+    r.add<LevelComplete>("LevelComplete");
 }

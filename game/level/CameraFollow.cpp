@@ -1,21 +1,9 @@
 #include "game/level/CameraFollow.hpp"
 
+#include "platform/present/smooth_damp.hpp"
+
 #include <algorithm>
 #include <cmath>
-
-namespace {
-// One axis of a critically damped spring towards `target`.
-float damp(float current, float target, float& velocity, float smoothTime, float dt) {
-    smoothTime = std::max(0.0001f, smoothTime);
-    float omega = 2.0f / smoothTime;
-    float x = omega * dt;
-    float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-    float change = current - target;
-    float temp = (velocity + omega * change) * dt;
-    velocity = (velocity - omega * temp) * decay;
-    return target + (change + temp) * decay;
-}
-} // namespace
 
 void CameraFollow::update() {
     if (!target && !targetTag.empty()) target = eb::engine().findWithTag(targetTag);
@@ -26,15 +14,14 @@ void CameraFollow::update() {
     if (!placed_) {
         // The first ball of the scene: start in place rather than fly in.
         self->setPosition(wanted);
-        velocity_ = {};
+        velocity_ = heightVelocity_ = {};
         placed_ = true;
     } else {
         float dt = eb::time().deltaTime;
         eb::Vec3 p = self->position();
-        p.x = damp(p.x, wanted.x, velocity_.x, smoothTime, dt);
-        p.y = damp(p.y, wanted.y, velocity_.y, heightSmoothTime, dt);
-        p.z = damp(p.z, wanted.z, velocity_.z, smoothTime, dt);
-        self->setPosition(p);
+        eb::Vec3 flat = eb::smoothDamp({p.x, 0, p.z}, {wanted.x, 0, wanted.z}, velocity_, smoothTime, dt);
+        eb::Vec3 up = eb::smoothDamp({0, p.y, 0}, {0, wanted.y, 0}, heightVelocity_, heightSmoothTime, dt);
+        self->setPosition({flat.x, up.y, flat.z});
     }
     if (!lookAtTarget) return;
     eb::Vec3 d = ball + lookOffset - self->position();

@@ -6,7 +6,7 @@
 #include <string>
 
 class CameraFollow : public eb::Behaviour {
-  public:
+public:
     eb::Ref<eb::SceneObject> target;
     std::string targetTag = "Player";
     // From the ball to the camera, world axes.
@@ -21,7 +21,8 @@ class CameraFollow : public eb::Behaviour {
     void update() override;
     static void reflect(eb::TypeBuilder<CameraFollow>& t);
 
-  private:
+private:
     bool placed_ = false;
     eb::Vec3 velocity_{};
+    eb::Vec3 heightVelocity_{};
 };

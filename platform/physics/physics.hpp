@@ -1,5 +1,11 @@
 #pragma once
 // Physics components that content sets, and what contacts report.
+//
+// Colliders without a rigid body on their object or above it are static, but
+// follow their object when code moves it. A collider on the object of a rigid
+// body, or below it, is part of that body. Contacts are reported only when at
+// least one side has a rigid body (kinematic counts): two static colliders
+// never meet, even when code moves them.
 #include "platform/core/object.hpp"
 #include "platform/core/reflect.hpp"
 
@@ -12,6 +18,11 @@ class Collider;
 class RigidBody;
 class PhysicsWorld;
 
+namespace detail {
+struct BodyRec;
+struct ColliderRec;
+} // namespace detail
+
 struct ContactPoint {
     Vec3 point;
     Vec3 normal; // points from the other collider towards this one
@@ -19,11 +30,11 @@ struct ContactPoint {
 
 // What a collision contact hands to both objects' behaviours.
 struct Collision {
-    SceneObject* gameObject = nullptr; // the other object
+    SceneObject* gameObject = nullptr; // the other body's object, else the other collider's
     Collider* collider = nullptr;      // the other collider
     RigidBody* rigidbody = nullptr;    // the other body, if any
     std::vector<ContactPoint> contacts;
-    Vec3 relativeVelocity;
+    Vec3 relativeVelocity; // the other's velocity minus this one's, as they met
     const std::string& tag() const;
 };
 
@@ -35,67 +46,110 @@ struct TriggerContact {
 };
 
 class RigidBody : public Component {
-public:
+  public:
     float mass = 1;
     bool useGravity = true;
     bool isKinematic = false;
-    float drag = 0;
+    float drag = 0; // per second, as v / (1 + drag * dt) each step
     float angularDrag = 0.05f;
     bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
     bool interpolate = false;
 
     Vec3 velocity() const;
     void setVelocity(const Vec3& v);
-    Vec3 angularVelocity() const;
+    Vec3 angularVelocity() const; // radians per second
     void setAngularVelocity(const Vec3& v);
     // Velocity change = impulse / mass.
     void addImpulse(const Vec3& impulse);
+
+    // Where to draw the object this frame: between the last two physics steps
+    // when `interpolate` is set, else the object's own placement.
+    Vec3 renderPosition() const;
+    Quat renderRotation() const;
 
     void onEnable() override;
     void onDisable() override;
     static void reflect(TypeBuilder<RigidBody>& t);
 
     // Backend state.
-    void* body = nullptr;
+    void* body = nullptr; // the world's body once it is built
     Vec3 storedVelocity_{};
     Vec3 storedAngular_{};
+
+  private:
+    friend class PhysicsWorld;
+    detail::BodyRec* rec_ = nullptr;
+};
+
+// Surface of the colliders on its object; when present it wins over their
+// own bounciness and friction. Two surfaces combine by the stronger mode
+// (average < minimum < multiply < maximum), as designers expect.
+class PhysicsMaterial : public Component {
+  public:
+    float bounciness = 0;
+    float friction = 0.6f;
+    std::string bounceCombine = "average"; // average, minimum, multiply, maximum
+    std::string frictionCombine = "average";
+    void onEnable() override;
+    void onDisable() override;
+    static void reflect(TypeBuilder<PhysicsMaterial>& t);
 };
 
 class Collider : public Component {
-public:
+  public:
+    enum class Shape { Box, Sphere, Capsule };
+
     Vec3 center{};
     bool isTrigger = false;
     float bounciness = 0;
     float friction = 0.6f;
     void onEnable() override;
     void onDisable() override;
+    Shape shapeKind() const { return kind_; }
+    // The body this collider is part of, once the world has built it.
+    RigidBody* attachedRigidbody() const;
+
     void* shape = nullptr; // backend state
     void* collisionObject = nullptr;
+
+  protected:
+    explicit Collider(Shape kind) : kind_(kind) {}
+
+  private:
+    friend class PhysicsWorld;
+    Shape kind_;
+    detail::ColliderRec* rec_ = nullptr;
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
+    BoxCollider() : Collider(Shape::Box) {}
     Vec3 size{1, 1, 1};
     static void reflect(TypeBuilder<BoxCollider>& t);
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
+    SphereCollider() : Collider(Shape::Sphere) {}
     float radius = 0.5f;
     static void reflect(TypeBuilder<SphereCollider>& t);
 };
 
 class CapsuleCollider : public Collider {
-public:
+  public:
+    CapsuleCollider() : Collider(Shape::Capsule) {}
     float radius = 0.5f;
-    float height = 2;
+    float height = 2;  // end to end, caps included
     int direction = 1; // 0 = X, 1 = Y, 2 = Z
     static void reflect(TypeBuilder<CapsuleCollider>& t);
 };
 
 // World gravity of the running scene (content: scene settings "gravity").
 Vec3 physicsGravity();
+// Changes it for the running scene; the next scene load reads its own.
+void setPhysicsGravity(const Vec3& g);
 
+// Component types, and the physics world as a system of the engine (once).
 void registerPhysicsTypes(Engine& engine);
 
 } // namespace eb

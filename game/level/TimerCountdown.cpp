@@ -1,0 +1,25 @@
+#include "game/level/TimerCountdown.hpp"
+
+#include "game/core/GameManager.hpp"
+#include "game/level/number_format.hpp"
+
+void TimerCountdown::update() {
+    if (!GameManager::gameHasEnded) return;
+    // Kept where it is on a continue: a second game over resumes the count.
+    if (countDown >= 0)
+        countDown -= eb::time().deltaTime;
+    else
+        DisableButton();
+    if (CountUpText) CountUpText->text = level::formatFixed(countDown, 0, 1);
+}
+
+void TimerCountdown::DisableButton() {
+    if (ContinueButton) ContinueButton->setActive(false);
+}
+
+void TimerCountdown::reflect(eb::TypeBuilder<TimerCountdown>& t) {
+    t.field("countDown", &TimerCountdown::countDown)
+        .field("CountUpText", &TimerCountdown::CountUpText)
+        .field("ContinueButton", &TimerCountdown::ContinueButton)
+        .op("DisableButton", &TimerCountdown::DisableButton);
+}

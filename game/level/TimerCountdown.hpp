@@ -1,0 +1,16 @@
+#pragma once
+// The seconds left for the continue offer on the game-over panel; hides the
+// continue button once they have run out.
+#include "platform/core/engine.hpp"
+#include "platform/present/scene/components.hpp"
+
+class TimerCountdown : public eb::Behaviour {
+  public:
+    float countDown = 10;
+    eb::Ref<eb::Text> CountUpText;
+    eb::Ref<eb::SceneObject> ContinueButton;
+
+    void update() override;
+    void DisableButton();
+    static void reflect(eb::TypeBuilder<TimerCountdown>& t);
+};

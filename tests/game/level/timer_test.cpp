@@ -1,0 +1,94 @@
+// The distance counter and the continue countdown, which follow the game manager's flags.
+#include "game/core/GameManager.hpp"
+#include "game/level/Timer.hpp"
+#include "game/level/TimerCountdown.hpp"
+#include "tests/support/harness.hpp"
+
+#include <gtest/gtest.h>
+
+using eb::Json;
+using ebtest::Harness;
+
+namespace {
+
+// The engine caps a frame at 0.1 s; 1/16 s adds up exactly in floats.
+constexpr float kStep = 1.0f / 16;
+
+Json uiText(const std::string& name) {
+    return {{"name", name}, {"components", {{{"type", "Text"}}}}};
+}
+
+} // namespace
+
+TEST(TimerTest, ShowsDistanceAndFreezesForGoodOnceStopped) {
+    Harness h;
+    GameManager::stopTimer = false;
+    ASSERT_TRUE(h.load(
+        {{"objects",
+          {uiText("Distance"),
+           {{"name", "Clock"}, {"components", {{{"type", "Timer"}, {"CountUpText", "/Distance"}}}}}}}}));
+    auto* text = h.get<eb::Text>("Distance");
+    const std::pair<float, const char*> table[] = {
+        {0.0f, "Distance: 0000m"},     {0.004f, "Distance: 0000m"},    {5.678f, "Distance: 0568m"},
+        {99.999f, "Distance: 10000m"}, {123.456f, "Distance: 12346m"},
+    };
+    for (auto& [seconds, shown] : table) {
+        Timer::timePassed = seconds;
+        h.frames(1, 0); // a frame that adds no time
+        EXPECT_EQ(text->text, shown) << seconds;
+    }
+    Timer::timePassed = 1;
+    h.frames(48, kStep);
+    EXPECT_EQ(Timer::timePassed, 4);
+
+    // Restarting the level does not reset the count.
+    h.engine().loadScene(h.engine().sceneBuildIndex());
+    h.frames(8, kStep);
+    EXPECT_EQ(Timer::timePassed, 4.5f);
+
+    GameManager::stopTimer = true;
+    h.frames(10, kStep);
+    EXPECT_EQ(Timer::timePassed, 4.5f);
+    EXPECT_EQ(h.get<eb::Text>("Distance")->text, "Distance: 0450m");
+    GameManager::stopTimer = false;
+}
+
+TEST(TimerCountdownTest, CountsOnlyDuringGameOverAndHidesTheButtonAfterZero) {
+    Harness h;
+    GameManager::gameHasEnded = false;
+    Json button = {{"name", "Continue"}};
+    Json countdown = {
+        {"name", "Countdown"},
+        {"components",
+         {{{"type", "Text"}},
+          {{"type", "TimerCountdown"}, {"CountUpText", "."}, {"ContinueButton", "/Continue"}}}}};
+    ASSERT_TRUE(h.load({{"objects", {button, countdown}}}));
+    auto* cd = h.get<TimerCountdown>("Countdown");
+    auto* text = h.get<eb::Text>("Countdown");
+    eb::Ref<eb::SceneObject> cont = h.find("Continue");
+    h.frames(10, kStep);
+    EXPECT_EQ(cd->countDown, 10);
+    EXPECT_EQ(text->text, "");
+
+    GameManager::gameHasEnded = true;
+    h.frames(1, kStep);
+    EXPECT_EQ(text->text, "10");
+    h.frames(63, kStep); // 4 s of game over, then a continue
+    EXPECT_EQ(cd->countDown, 6);
+    GameManager::gameHasEnded = false;
+    h.frames(20, kStep);
+    EXPECT_EQ(cd->countDown, 6);
+
+    GameManager::gameHasEnded = true; // lost again: resumes at 6
+    h.frames(96, kStep);
+    EXPECT_EQ(cd->countDown, 0); // 160 frames of game over in all
+    EXPECT_EQ(text->text, "0");
+    h.frames(1, kStep);
+    EXPECT_EQ(cd->countDown, -kStep);
+    EXPECT_TRUE(cont->activeSelf());
+    h.frames(1, kStep);
+    EXPECT_FALSE(cont->activeSelf());
+    EXPECT_EQ(cd->countDown, -kStep);
+    EXPECT_EQ(text->text, "0");
+    GameManager::gameHasEnded = false;
+}
