@@ -1,10 +1,213 @@
-// Until the renderer lands there is no window to open.
+// The windowed frontend: an SDL window with a GL renderer, input from mouse,
+// touch, keyboard and game controllers, sound from the device. Works in a
+// desktop window, under Xvfb and with SDL's offscreen video driver.
+#include "platform/present/window.hpp"
+#include "platform/core/engine.hpp"
 #include "platform/core/frontend.hpp"
+#include "platform/core/log.hpp"
+#include "platform/present/device_handlers.hpp"
+#include "platform/present/renderer.hpp"
+#include "platform/present/scene/present_system.hpp"
 
+#include <SDL.h>
+#include <SDL_image.h>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Taken before main runs: the start of the process, near enough.
+const Clock::time_point kProcessStart = Clock::now();
+
+// Where a keyboard or controller press lands: nowhere on screen, so it jumps without clicking a button.
+constexpr eb::Vec2 kNoPointer{-1, -1};
+
+class WindowFrontend : public eb::Frontend {
+public:
+    bool open(std::string& error) {
+        SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+        // A click that focuses the window is a click too.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        eb::WindowConfig cfg;
+        cfg.fpsCap = 144; // vsync sets the pace; the cap covers drivers without it
+        if (!window_.open(cfg, &error)) return false;
+        if (!renderer_.init(window_.gles(), &error)) {
+            window_.close();
+            return false;
+        }
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+        rumble_ = std::make_unique<eb::ControllerRumble>();
+        eb::PresentSystem::liveAudioForNewSystems = true;
+        return true;
+    }
+
+    ~WindowFrontend() override {
+        eb::PresentSystem::liveAudioForNewSystems = false;
+        if (system_) system_->attachRenderer(nullptr);
+        for (auto* pad : pads_)
+            SDL_GameControllerClose(pad);
+        renderer_.shutdown();
+        window_.close();
+    }
+
+    bool pump(eb::Engine& engine) override {
+        attach(engine);
+        frameStart_ = Clock::now();
+        eb::Input& in = engine.input();
+        eb::WindowEvents ev = window_.pollEvents([&](const SDL_Event& e) { onEvent(e, in); });
+        if (ev.quit) return false;
+        system_->setScreenSize(window_.width(), window_.height());
+        bool suspended = window_.suspended();
+        if (suspended != wasSuspended_) {
+            system_->pauseAudio(suspended);
+            eb::log::info(suspended ? "Suspended" : "Resumed");
+            wasSuspended_ = suspended;
+        }
+        // Nothing to draw while minimised: wait for events instead of spinning.
+        if (suspended) SDL_WaitEventTimeout(nullptr, 100);
+        return true;
+    }
+
+    bool suspended() const override { return window_.suspended(); }
+
+    void present(eb::Engine& engine) override {
+        window_.present();
+        auto now = Clock::now();
+        if (!firstPresented_) {
+            firstPresented_ = true;
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - kProcessStart).count();
+            eb::log::info("First frame presented after " + std::to_string(ms) + " ms");
+        }
+        // Smoothed figures for the developer overlay.
+        float frame = std::chrono::duration<float, std::milli>(now - frameStart_).count();
+        float between = lastPresent_ == Clock::time_point{}
+                            ? frame
+                            : std::chrono::duration<float, std::milli>(now - lastPresent_).count();
+        lastPresent_ = now;
+        frameMs_ += (frame - frameMs_) * 0.1f;
+        intervalMs_ += (between - intervalMs_) * 0.1f;
+        objects_ = engine.objects().size();
+        scene_ = engine.sceneName();
+    }
+
+    bool screenshot(eb::Engine&, const std::string& file, std::string& error) override {
+        if (!system_) {
+            error = "no frame was drawn";
+            return false;
+        }
+        // The back buffer is undefined after a swap: draw the last frame again.
+        renderer_.render(system_->drawList(), window_.width(), window_.height());
+        error = window_.saveScreenshot(file);
+        if (!error.empty()) return false;
+        eb::log::info("Screenshot written to " + file);
+        return true;
+    }
+
+    bool headless() const override { return false; }
+
+private:
+    void attach(eb::Engine& engine) {
+        if (system_) return;
+        system_ = engine.system<eb::PresentSystem>();
+        system_->attachRenderer(&renderer_);
+        system_->startAudio();
+        system_->overlay = [this](eb::DrawList& list) { drawOverlay(list); };
+        auto font = engine.options().contentDir / "fonts" / "DejaVuSans-Bold.ttf";
+        if (std::filesystem::exists(font)) renderer_.text().setFont(font);
+        eb::installDeviceHandlers(engine.device(), *rumble_);
+        setIcon(engine.options().contentDir / "Sprites" / "icon.png");
+    }
+
+    void setIcon(const std::filesystem::path& file) {
+        if (SDL_Surface* icon = IMG_Load(file.string().c_str())) {
+            SDL_SetWindowIcon(window_.sdl(), icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+
+    void onEvent(const SDL_Event& e, eb::Input& in) {
+        switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches arrive as finger events too; their mouse copies would press twice.
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                in.pointerPressed = true;
+                float s = window_.pixelScale();
+                in.pointer = {static_cast<float>(e.button.x) * s, static_cast<float>(e.button.y) * s};
+            }
+            break;
+        case SDL_FINGERDOWN:
+            in.pointerPressed = true;
+            in.pointer = {e.tfinger.x * static_cast<float>(window_.width()),
+                          e.tfinger.y * static_cast<float>(window_.height())};
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            in.keysPressed.push_back(e.key.keysym.sym);
+            if (e.key.keysym.sym == SDLK_SPACE) press(in);
+            if (e.key.keysym.sym == SDLK_F3) overlayOn_ = !overlayOn_;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) press(in);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            std::erase_if(pads_, [&](SDL_GameController* pad) {
+                bool gone = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == e.cdevice.which;
+                if (gone) SDL_GameControllerClose(pad);
+                return gone;
+            });
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void press(eb::Input& in) {
+        // A mouse click in the same frame keeps its position.
+        if (!in.pointerPressed) in.pointer = kNoPointer;
+        in.pointerPressed = true;
+    }
+
+    void drawOverlay(eb::DrawList& list) {
+        if (!overlayOn_) return;
+        const eb::FrameStats* stats = system_->lastStats();
+        char text[256];
+        std::snprintf(text, sizeof text, "%.0f fps   %.1f ms\n%zu objects   %d draw calls\n%s",
+                      intervalMs_ > 0 ? 1000.0f / intervalMs_ : 0.0f, frameMs_, objects_,
+                      stats ? stats->drawCalls : 0, scene_.c_str());
+        float k = static_cast<float>(window_.height()) / 720.0f;
+        list.image({{8 * k, 8 * k, 330 * k, 88 * k}, {0, 0, 0, 0.6f}});
+        eb::UiText t;
+        t.text = text;
+        t.fontSize = 18 * k;
+        t.color = {0.6f, 1, 0.6f, 1};
+        t.rect = {16 * k, 14 * k, 320 * k, 80 * k};
+        list.text(std::move(t));
+    }
+
+    eb::Window window_;
+    eb::Renderer renderer_;
+    std::unique_ptr<eb::ControllerRumble> rumble_;
+    std::vector<SDL_GameController*> pads_;
+    eb::PresentSystem* system_ = nullptr;
+    bool wasSuspended_ = false;
+    bool firstPresented_ = false;
+    bool overlayOn_ = false;
+    Clock::time_point frameStart_, lastPresent_;
+    float frameMs_ = 0, intervalMs_ = 0;
+    std::size_t objects_ = 0;
+    std::string scene_;
+};
+
+} // namespace
+
 std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error) {
-    error = "this build has no renderer yet";
-    return nullptr;
+    auto f = std::make_unique<WindowFrontend>();
+    if (!f->open(error)) return nullptr;
+    return f;
 }

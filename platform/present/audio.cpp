@@ -66,7 +66,7 @@ float wavSeconds(const std::filesystem::path& file) {
     SDL_FreeWAV(buf);
     int frame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
     return frame > 0 && format.freq > 0 ? static_cast<float>(len) / static_cast<float>(frame * format.freq)
-                                      : 0.0f;
+                                        : 0.0f;
 }
 
 } // namespace
@@ -156,6 +156,19 @@ SoundClip AudioSystem::loadClip(std::string_view path, bool stream) {
     }
     clips_.emplace(std::move(key), clip);
     return clip;
+}
+
+void AudioSystem::pause(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (!mixerOpen_) return;
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 void AudioSystem::exposeParameter(std::string name, AudioGroup group) {
@@ -274,6 +287,7 @@ float AudioSystem::outputVolume(VoiceId id) const {
 }
 
 void AudioSystem::update(float dt) {
+    if (paused_) return;
     std::erase_if(voices_, [&](Voice& v) {
         if (mixerOpen_) return v.channel >= 0 ? !Mix_Playing(v.channel) : !Mix_PlayingMusic();
         if (v.loop) return false;

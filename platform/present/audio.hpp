@@ -40,7 +40,7 @@ struct AudioConfig {
 class AudioPlayer;
 
 class AudioSystem {
-  public:
+public:
     AudioSystem() = default;
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
@@ -51,6 +51,11 @@ class AudioSystem {
     bool init(const AudioConfig& config = {});
     void shutdown();
     bool hasDevice() const { return device_; }
+    // A mixer runs (on the device or the dummy driver); clips then carry samples.
+    bool live() const { return mixerOpen_; }
+    // Holds every sound where it is (the game is suspended), or carries on.
+    void pause(bool paused);
+    bool paused() const { return paused_; }
 
     // WAV or OGG below the resource root. `stream` clips (music) are decoded
     // while they play instead of up front; one plays at a time. A missing or
@@ -79,7 +84,7 @@ class AudioSystem {
     const std::vector<Played>& played() const { return played_; }
     void clearPlayed() { played_.clear(); }
 
-  private:
+private:
     friend class AudioPlayer;
     using VoiceId = std::uint64_t;
     struct Voice {
@@ -99,7 +104,7 @@ class AudioSystem {
     void apply(const Voice& v) const;
     int freeChannel() const;
 
-    bool device_ = false, mixerOpen_ = false, sdlAudio_ = false;
+    bool device_ = false, mixerOpen_ = false, sdlAudio_ = false, paused_ = false;
     int channels_ = 0;
     std::filesystem::path root_;
     std::unordered_map<std::string, SoundClip> clips_;
@@ -116,7 +121,7 @@ class AudioSystem {
 // was playing), and clips played once over whatever is playing. Its sounds stop
 // when it goes; the AudioSystem must outlive it.
 class AudioPlayer {
-  public:
+public:
     explicit AudioPlayer(AudioSystem& system, AudioGroup group = AudioGroup::Fx);
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;
@@ -139,7 +144,7 @@ class AudioPlayer {
     // What reaches the mixer for the assigned clip, 0..1 (0 when not playing).
     float outputVolume() const;
 
-  private:
+private:
     AudioSystem& system_;
     SoundClip clip_;
     AudioGroup group_;

@@ -30,6 +30,7 @@ struct MeshInstance {
     Mat4 model;
     Color color; // alpha below 1 goes to the transparent pass
     Shading shading = Shading::Lambert;
+    Color emission{0, 0, 0, 0}; // added to the lit colour (glow); alpha unused
 };
 
 enum class ParticleBlend : std::uint8_t { Alpha, Additive };
@@ -63,6 +64,9 @@ struct UiImage {
     float fillAmount = 1; // clamped to 0..1 when drawn
     FillOrigin origin = FillOrigin::Left;
     bool clockwise = true; // radial only
+    // Part of the picture shown, in 0..1 of its width and height, top-left
+    // origin; min above max mirrors it.
+    Vec2 uvMin{0, 0}, uvMax{1, 1};
 };
 
 enum class HAlign : std::uint8_t { Left, Center, Right };
@@ -78,6 +82,7 @@ struct UiText {
     bool wrap = false;        // wrap at the rect's width
     Color shadow{0, 0, 0, 0}; // drop shadow, drawn when alpha > 0
     Vec2 shadowOffset{2, 2};
+    std::string font; // a font file; empty for the renderer's own
 };
 
 using UiElement = std::variant<UiImage, UiText>;
@@ -120,8 +125,9 @@ struct DrawList {
         particles.clear();
         ui.clear();
     }
-    void mesh(MeshKind kind, const Mat4& model, Color color, Shading shading = Shading::Lambert) {
-        meshes.push_back({kind, model, color, shading});
+    void mesh(MeshKind kind, const Mat4& model, Color color, Shading shading = Shading::Lambert,
+              Color emission = {0, 0, 0, 0}) {
+        meshes.push_back({kind, model, color, shading, emission});
     }
     void image(const UiImage& img) { ui.emplace_back(img); }
     void text(UiText t) { ui.emplace_back(std::move(t)); }

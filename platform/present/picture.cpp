@@ -26,9 +26,7 @@ void PictureStore::setRoot(std::filesystem::path root) {
     warned_.clear();
 }
 
-namespace {
-
-Picture decode(const std::filesystem::path& file, const std::string& name, std::string& why) {
+Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     if (!loaded) {
         why = IMG_GetError();
@@ -50,8 +48,6 @@ Picture decode(const std::filesystem::path& file, const std::string& name, std::
     return p;
 }
 
-} // namespace
-
 Picture PictureStore::load(std::string_view path) {
     std::string key(path);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
@@ -66,7 +62,7 @@ Picture PictureStore::load(std::string_view path) {
     auto file = resolveResource(root_, key, {".png"}, why);
     if (!file) return warnOnce("Picture \"" + key + "\" " + why);
 
-    Picture p = decode(*file, key, why);
+    Picture p = decodePicture(*file, key, why);
     if (!p) return warnOnce("Picture \"" + key + "\" could not be read from " + file->string() + ": " + why);
     cache_.emplace(std::move(key), p);
     return p;

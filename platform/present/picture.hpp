@@ -22,9 +22,11 @@ struct PictureData {
 using Picture = std::shared_ptr<const PictureData>;
 
 Picture makePicture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
+// Reads a PNG (or another format SDL_image knows); empty with `why` set on failure.
+Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why);
 
 class PictureStore {
-  public:
+public:
     explicit PictureStore(std::filesystem::path root = {});
 
     const std::filesystem::path& root() const { return root_; }
@@ -37,7 +39,7 @@ class PictureStore {
 
     void clear() { cache_.clear(); }
 
-  private:
+private:
     std::filesystem::path root_;
     std::unordered_map<std::string, Picture> cache_;
     std::unordered_set<std::string> warned_;

@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace eb {
@@ -45,7 +47,7 @@ struct PictureTexture {
     GLuint texture = 0;
 };
 
-constexpr int kMeshFloats = 21;           // model (16), colour (4), shading (1)
+constexpr int kMeshFloats = 24;           // model (16), colour (4), emission (3), shading (1)
 constexpr int kParticleVertexFloats = 10; // position, corner, colour, shape
 constexpr int kUiFloats = 16;             // rect, uv rect, colour, fill
 
@@ -169,6 +171,8 @@ struct Renderer::Impl {
     std::unordered_map<const PictureData*, PictureTexture> pictures;
     std::uint64_t frame = 0;
     TextCache text;
+    // Texts that name a font of their own; one that cannot be read uses `text`.
+    std::map<std::string, std::unique_ptr<TextCache>, std::less<>> fonts;
     FrameStats stats;
 
     // Scratch, kept between frames to avoid allocations.
@@ -197,6 +201,7 @@ struct Renderer::Impl {
     void drawParticles(const DrawList& list, const Mat4& viewProj, float aspect, int height);
     void drawUi(const DrawList& list, int width, int height);
     GLuint pictureTexture(const Picture& pic);
+    TextCache& textFor(const std::string& font);
     void meshUniforms(const DrawList& list);
     void purgePictures();
 };
@@ -272,9 +277,18 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
     return true;
 }
 
+TextCache& Renderer::Impl::textFor(const std::string& font) {
+    if (font.empty()) return text;
+    auto it = fonts.find(font);
+    if (it == fonts.end()) it = fonts.emplace(font, std::make_unique<TextCache>(font)).first;
+    return it->second->hasFont() ? *it->second : text;
+}
+
 void Renderer::Impl::shutdown() {
     if (!gl::loaded()) return;
     text.releaseTextures();
+    for (auto& [name, cache] : fonts)
+        cache->releaseTextures();
     for (auto& [p, t] : pictures)
         gl::DeleteTextures(1, &t.texture);
     pictures.clear();
@@ -393,7 +407,7 @@ void Renderer::Impl::packInstances(const DrawList& list) {
         const MeshInstance& m = list.meshes[s.index];
         data.insert(data.end(), m.model.m.begin(), m.model.m.end());
         pushColor(data, m.color);
-        data.push_back(static_cast<float>(m.shading));
+        data.insert(data.end(), {m.emission.r, m.emission.g, m.emission.b, static_cast<float>(m.shading)});
     }
     upload(GL_ARRAY_BUFFER, meshInstances, data.data(), data.size() * sizeof(float), meshCap, software);
 }
@@ -461,7 +475,7 @@ void Renderer::Impl::drawMeshPass(const DrawList& list, const Mat4& viewProj, bo
         if (order[run.first].opaque != opaque) continue;
         const GpuMesh& gm = meshes[run.batch];
         gl::BindVertexArray(gm.vao);
-        instanceAttribs(meshInstances, 2, 6, 1, kMeshFloats, run.first * kMeshFloats * sizeof(float));
+        instanceAttribs(meshInstances, 2, 6, 4, kMeshFloats, run.first * kMeshFloats * sizeof(float));
         gl::DrawElementsInstanced(GL_TRIANGLES, gm.count, GL_UNSIGNED_SHORT, nullptr,
                                   static_cast<GLsizei>(run.count));
         ++stats.drawCalls;
@@ -581,7 +595,10 @@ float clampFill(float amount) {
 }
 
 void pushUi(std::vector<float>& out, Rect r, Color c, const UiImage* img) {
-    out.insert(out.end(), {r.x, r.y, r.w, r.h, 0, 0, 1, 1});
+    if (img)
+        out.insert(out.end(), {r.x, r.y, r.w, r.h, img->uvMin.x, img->uvMin.y, img->uvMax.x, img->uvMax.y});
+    else
+        out.insert(out.end(), {r.x, r.y, r.w, r.h, 0, 0, 1, 1});
     pushColor(out, c);
     if (img)
         out.insert(out.end(), {static_cast<float>(img->fill), clampFill(img->fillAmount),
@@ -611,7 +628,7 @@ void Renderer::Impl::drawUi(const DrawList& list, int width, int height) {
         if (txt.color.a <= 0 || txt.text.empty()) continue;
         int px = static_cast<int>(std::lround(txt.fontSize));
         const TextTexture* t =
-            text.get(txt.text, px, txt.wrap ? static_cast<int>(txt.rect.w) : 0, txt.halign);
+            textFor(txt.font).get(txt.text, px, txt.wrap ? static_cast<int>(txt.rect.w) : 0, txt.halign);
         if (!t) continue;
         float x = txt.rect.x, y = txt.rect.y, w = static_cast<float>(t->width),
               h = static_cast<float>(t->height);
@@ -714,6 +731,10 @@ const FrameStats& Renderer::render(const DrawList& list, int width, int height) 
 
     r.stats.textsRasterised = r.text.rasterisedThisFrame();
     r.text.endFrame();
+    for (auto& [name, cache] : r.fonts) {
+        r.stats.textsRasterised += cache->rasterisedThisFrame();
+        cache->endFrame();
+    }
     if (++r.frame % 120 == 0) r.purgePictures();
     return r.stats;
 }

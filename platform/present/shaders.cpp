@@ -33,7 +33,7 @@ layout(location = 3) in vec4 iModel1;
 layout(location = 4) in vec4 iModel2;
 layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
-layout(location = 7) in float iShading;
+layout(location = 7) in vec4 iExtra; // emission, shading
 uniform mat4 uViewProj;
 uniform vec3 uCameraForward;
 out vec3 vWorld;
@@ -41,7 +41,9 @@ out vec3 vLit;
 out float vDepth;
 flat out vec4 vColor;
 flat out float vShading;
+flat out vec3 vEmission;
 void main() {
+    float iShading = iExtra.w;
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     // Normals under non-uniform scale: divide by the squared axis lengths.
@@ -50,7 +52,8 @@ void main() {
                     1.0 / max(dot(iModel2.xyz, iModel2.xyz), 1e-12));
     vec3 n = normalize(mat3(model) * (aNormal * inv));
     vec3 base = iColor.rgb * iColor.rgb;
-    vLit = iShading > 1.5 ? base : lit(n, base);
+    vEmission = iExtra.rgb * iExtra.rgb;
+    vLit = (iShading > 1.5 ? base : lit(n, base)) + vEmission;
     vWorld = world.xyz;
     vDepth = dot(world.xyz - uCameraPos, uCameraForward);
     vColor = iColor;
@@ -65,6 +68,7 @@ in vec3 vLit;
 in float vDepth;
 flat in vec4 vColor;
 flat in float vShading;
+flat in vec3 vEmission;
 uniform vec3 uFogColor;
 uniform vec3 uFog; // start, 1 / (end - start), on
 out vec4 fragColor;
@@ -75,7 +79,7 @@ void main() {
     if (vShading > 0.5 && vShading < 1.5) {
         vec3 n = normalize(face);
         if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
-        color = lit(n, vColor.rgb * vColor.rgb);
+        color = lit(n, vColor.rgb * vColor.rgb) + vEmission;
     }
     float fog = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
     color = mix(color, uFogColor * uFogColor, fog);

@@ -1,67 +1,103 @@
-// Headless state of the presentation components; the renderer and the
-// mixer read and extend it.
+// Headless state of the presentation components; the presentation system
+// reads it to draw, simulate and play.
 #include "platform/present/scene/components.hpp"
 
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
+#include "platform/present/resources.hpp"
+#include "platform/present/scene/present_system.hpp"
+#include "platform/present/scene/timeline.hpp"
 
-#include <filesystem>
 #include <set>
 
 namespace eb {
 
 namespace {
-std::filesystem::path contentPath(const std::string& p) {
-    return Engine::exists() ? Engine::current().options().contentDir / p : std::filesystem::path(p);
+std::filesystem::path contentRoot() {
+    return Engine::exists() ? Engine::current().options().contentDir : std::filesystem::path();
 }
-bool safeRelative(const std::string& p) {
-    return !p.empty() && p[0] != '/' && p.find("..") == std::string::npos;
+
+// Reads a JSON asset below the content folder; the error names the file.
+template <class F> auto loadJsonAsset(const std::string& path, std::string& error, F&& build) {
+    std::string why;
+    auto file = resolveResource(contentRoot(), path, {".json"}, why);
+    decltype(build(Json{})) out{};
+    if (!file) {
+        error = why;
+        return out;
+    }
+    try {
+        out = build(ContentLoader::parseFile(*file));
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return out;
 }
 } // namespace
 
+// ---- Assets ----
+
 std::shared_ptr<AudioClip> AudioClip::loadAsset(const std::string& path, std::string& error) {
-    if (!safeRelative(path) || !std::filesystem::exists(contentPath(path))) {
-        error = "no sound file " + path;
-        return nullptr;
-    }
+    auto file = resolveResource(contentRoot(), path, {".ogg", ".wav"}, error);
+    if (!file) return nullptr;
     auto c = std::make_shared<AudioClip>();
     c->path = path;
+    c->file = *file;
     return c;
 }
 
-std::shared_ptr<Sprite> Sprite::loadAsset(const std::string& path, std::string& error) {
-    if (!safeRelative(path) || !std::filesystem::exists(contentPath(path))) {
-        error = "no picture " + path;
-        return nullptr;
+const SoundClip& AudioClip::sound(AudioSystem& audio) {
+    // Loaded again when another system (a new engine) asks: clips belong to their mixer.
+    bool stale = audio.live() && sound_ && !sound_->chunk && !sound_->music; // read before the mixer opened
+    if (loadedBy_ != &audio || stale) {
+        // Long pieces (music) are decoded while they play rather than all at once.
+        std::error_code ec;
+        bool stream = std::filesystem::file_size(file, ec) > (4u << 20);
+        sound_ = audio.loadClip(path, stream);
+        loadedBy_ = &audio;
+        if (sound_) {
+            length = sound_->seconds;
+            chunk = sound_->chunk;
+        }
     }
+    return sound_;
+}
+
+std::shared_ptr<Sprite> Sprite::loadAsset(const std::string& path, std::string& error) {
+    auto file = resolveResource(contentRoot(), path, {".png"}, error);
+    if (!file) return nullptr;
     auto s = std::make_shared<Sprite>();
     s->path = path;
+    s->file = *file;
     return s;
 }
 
-// A curve file is {"keys": [...]} (or the bare array), keys as FadeCurve::fromJson reads them.
-std::shared_ptr<FadeCurve> FadeCurve::loadAsset(const std::string& path, std::string& error) {
-    if (!safeRelative(path)) {
-        error = "bad path";
-        return nullptr;
+const Picture& Sprite::picture() {
+    if (!decoded_) {
+        decoded_ = true;
+        std::string why;
+        picture_ = decodePicture(file, path, why);
+        if (!picture_)
+            log::warning("Picture \"" + path + "\" could not be read from " + file.string() + ": " + why);
+        else {
+            width = picture_->width;
+            height = picture_->height;
+        }
     }
-    try {
-        Json j = ContentLoader::parseFile(contentPath(path));
-        const Json& keys = j.is_object() && j.contains("keys") ? j["keys"] : j;
-        auto c = fromJson(keys, path, error);
-        return c ? std::make_shared<FadeCurve>(std::move(*c)) : nullptr;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return nullptr;
-    }
+    return picture_;
 }
 
 bool AudioMixer::setFloat(const std::string& parameter, float dB) {
     for (auto& p : parameters)
         if (p.name == parameter) {
             p.dB = dB;
+            if (auto* s = PresentSystem::current()) {
+                if (auto g = parseAudioGroup(p.group)) s->audio().exposeParameter(p.name, *g);
+                s->audio().setParameter(p.name, dB);
+            }
             return true;
         }
+    log::warning("Mixer " + path + " has no parameter \"" + parameter + "\"");
     return false;
 }
 bool AudioMixer::getFloat(const std::string& parameter, float& dB) const {
@@ -72,35 +108,73 @@ bool AudioMixer::getFloat(const std::string& parameter, float& dB) const {
         }
     return false;
 }
+
+// {"parameters": [{"name": "MusicVolume", "group": "music", "dB": 0}, ...]}
 std::shared_ptr<AudioMixer> AudioMixer::loadAsset(const std::string& path, std::string& error) {
-    if (!safeRelative(path)) {
-        error = "bad path";
-        return nullptr;
-    }
-    try {
-        Json j = ContentLoader::parseFile(contentPath(path));
-        auto m = std::make_shared<AudioMixer>();
-        m->path = path;
-        for (auto& p : j.at("parameters"))
-            m->parameters.push_back({p.at("name").get<std::string>(), p.at("group").get<std::string>(),
-                                     p.value("dB", 0.0f)});
-        return m;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return nullptr;
-    }
+    auto m = loadJsonAsset(path, error, [&](const Json& j) {
+        auto mixer = std::make_shared<AudioMixer>();
+        mixer->path = path;
+        if (!j.is_object() || !j.contains("parameters") || !j["parameters"].is_array())
+            throw ContentError(path + ": expected {\"parameters\": [{\"name\", \"group\", \"dB\"}, ...]}");
+        const Json& list = j["parameters"];
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Json& p = list[i];
+            std::string where = path + ": parameters" + indexLabel(i);
+            if (!p.is_object() || !p.contains("name") || !p["name"].is_string() || !p.contains("group") ||
+                !p["group"].is_string())
+                throw ContentError(where + ": a parameter needs a \"name\" and a \"group\"");
+            Parameter param{p["name"].get<std::string>(), p["group"].get<std::string>(), p.value("dB", 0.0f)};
+            if (!parseAudioGroup(param.group))
+                throw ContentError(where + ": unknown group \"" + param.group + "\" (music, fx or voice)");
+            mixer->parameters.push_back(std::move(param));
+        }
+        return mixer;
+    });
+    if (!m) return nullptr;
+    // The mixer's own levels hold until someone sets them.
+    if (auto* s = PresentSystem::current())
+        for (auto& p : m->parameters) {
+            s->audio().exposeParameter(p.name, *parseAudioGroup(p.group));
+            s->audio().setParameter(p.name, p.dB);
+        }
+    return m;
 }
+
+// A curve file is {"keys": [...]} (or the bare array), keys as FadeCurve::fromJson reads them.
+std::shared_ptr<FadeCurve> FadeCurve::loadAsset(const std::string& path, std::string& error) {
+    return loadJsonAsset(path, error, [&](const Json& j) -> std::shared_ptr<FadeCurve> {
+        const Json& keys = j.is_object() && j.contains("keys") ? j["keys"] : j;
+        std::string why;
+        auto c = fromJson(keys, path, why);
+        if (!c) throw ContentError(why);
+        return std::make_shared<FadeCurve>(std::move(*c));
+    });
+}
+
+// ---- Particles ----
 
 void ParticleEmitter::play() {
     playing_ = true;
     ++plays_;
 }
-void ParticleEmitter::stop() { playing_ = false; }
+void ParticleEmitter::stop() {
+    playing_ = false;
+}
 void ParticleEmitter::onEnable() {
+    if (auto* s = PresentSystem::of(*this)) s->add(this);
     if (playOnAwake) play();
 }
+void ParticleEmitter::onDisable() {
+    playing_ = false;
+    if (sim_) sim_->stop(true);
+    if (auto* s = PresentSystem::of(*this)) s->remove(this);
+}
 
-void Image::setFillAmount(float f) { fillAmount_ = clamp01(f); }
+// ---- UI ----
+
+void Image::setFillAmount(float f) {
+    fillAmount_ = std::isnan(f) ? 0.0f : clamp01(f);
+}
 
 void Image::setPicture(const std::string& path) {
     static std::set<std::string> warned;
@@ -114,14 +188,17 @@ void Image::setPicture(const std::string& path) {
 bool Button::click() {
     if (!interactable) return false;
     ++clicks_;
-    for (auto& b : onClick) b.call();
+    if (auto* s = PresentSystem::of(*this)) pressedAt_ = s->uiClock();
+    for (auto& b : onClick)
+        b.call();
     return true;
 }
 
 void Toggle::setIsOn(bool on) {
     if (on == isOn) return;
     isOn = on;
-    for (auto& b : onValueChanged) b.call();
+    for (auto& b : onValueChanged)
+        b.call();
 }
 bool Toggle::click() {
     if (!interactable) return false;
@@ -129,32 +206,85 @@ bool Toggle::click() {
     return true;
 }
 
+// ---- Audio ----
+
+AudioGroup AudioSource::group() const {
+    return parseAudioGroup(output).value_or(AudioGroup::Fx);
+}
+
+namespace {
+// The source's voice, made on first use; null without a presentation system.
+AudioPlayer* voiceOf(AudioSource& s) {
+    if (!s.player_) {
+        PresentSystem* sys = PresentSystem::of(s);
+        if (!sys) return nullptr;
+        s.audio_ = sys->audioShared();
+        s.player_ = std::make_unique<AudioPlayer>(*s.audio_, s.group());
+    }
+    s.player_->setGroup(s.group());
+    s.player_->setVolume(s.volume);
+    s.player_->setLoop(s.loop);
+    return s.player_.get();
+}
+} // namespace
+
 void AudioSource::play() {
     if (!clip) return;
     played_.push_back(clip.path);
     playing_ = true;
+    if (AudioPlayer* p = voiceOf(*this)) {
+        p->setClip(clip->sound(*audio_));
+        p->play();
+    }
 }
-void AudioSource::stop() { playing_ = false; }
-void AudioSource::playOneShot(const AssetRef<AudioClip>& c, float) {
-    if (c) played_.push_back(c.path);
+void AudioSource::stop() {
+    playing_ = false;
+    if (player_) player_->stop();
+}
+void AudioSource::playOneShot(const AssetRef<AudioClip>& c, float volumeScale) {
+    if (!c) return;
+    played_.push_back(c.path);
+    if (AudioPlayer* p = voiceOf(*this)) p->playOneShot(c->sound(*audio_), volumeScale);
+}
+bool AudioSource::isPlaying() const {
+    return playing_;
 }
 void AudioSource::onEnable() {
+    if (auto* s = PresentSystem::of(*this)) s->add(this);
     if (playOnAwake) play();
 }
-void AudioSource::onDisable() { playing_ = false; }
+void AudioSource::onDisable() {
+    playing_ = false;
+    if (player_) player_->stop();
+    if (auto* s = PresentSystem::of(*this)) s->remove(this);
+}
+
+// ---- Reflection ----
 
 void Mesh::reflect(TypeBuilder<Mesh>& t) {
-    t.field("mesh", &Mesh::mesh).field("color", &Mesh::color).field("emission", &Mesh::emission).field("visible", &Mesh::visible);
+    t.field("mesh", &Mesh::mesh)
+        .field("color", &Mesh::color)
+        .field("emission", &Mesh::emission)
+        .field("visible", &Mesh::visible)
+        .field("shading", &Mesh::shading);
 }
 void Camera::reflect(TypeBuilder<Camera>& t) {
     t.field("fieldOfView", &Camera::fieldOfView)
         .field("nearClip", &Camera::nearClip)
         .field("farClip", &Camera::farClip)
         .field("background", &Camera::background)
-        .field("main", &Camera::main);
+        .field("main", &Camera::main)
+        .field("skyTop", &Camera::skyTop)
+        .field("skyHorizon", &Camera::skyHorizon)
+        .field("fog", &Camera::fog)
+        .field("fogStart", &Camera::fogStart)
+        .field("fogEnd", &Camera::fogEnd);
 }
 void Light::reflect(TypeBuilder<Light>& t) {
-    t.field("color", &Light::color).field("intensity", &Light::intensity).field("ambient", &Light::ambient);
+    t.field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("ambient", &Light::ambient)
+        .field("groundAmbient", &Light::groundAmbient);
 }
 void ParticleEmitter::reflect(TypeBuilder<ParticleEmitter>& t) {
     t.field("preset", &ParticleEmitter::preset)
@@ -165,8 +295,11 @@ void ParticleEmitter::reflect(TypeBuilder<ParticleEmitter>& t) {
         .field("lifetime", &ParticleEmitter::lifetime)
         .field("speed", &ParticleEmitter::speed)
         .field("size", &ParticleEmitter::size)
+        .field("duration", &ParticleEmitter::duration)
         .field("startColor", &ParticleEmitter::startColor)
-        .field("endColor", &ParticleEmitter::endColor);
+        .field("endColor", &ParticleEmitter::endColor)
+        .op("Play", &ParticleEmitter::play)
+        .op("Stop", &ParticleEmitter::stop);
 }
 void UIRect::reflect(TypeBuilder<UIRect>& t) {
     t.field("anchorMin", &UIRect::anchorMin)
@@ -179,7 +312,13 @@ void Canvas::reflect(TypeBuilder<Canvas>& t) {
     t.field("referenceResolution", &Canvas::referenceResolution).field("order", &Canvas::order);
 }
 void Text::reflect(TypeBuilder<Text>& t) {
-    t.field("text", &Text::text).field("fontSize", &Text::fontSize).field("color", &Text::color).field("alignment", &Text::alignment);
+    t.field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("color", &Text::color)
+        .field("alignment", &Text::alignment)
+        .field("verticalAlignment", &Text::verticalAlignment)
+        .field("font", &Text::font)
+        .field("shadow", &Text::shadow);
 }
 void Image::reflect(TypeBuilder<Image>& t) {
     t.field("sprite", &Image::sprite)
@@ -187,7 +326,12 @@ void Image::reflect(TypeBuilder<Image>& t) {
         .field("filled", &Image::filled)
         .field("fillMethod", &Image::fillMethod)
         .field("fillOrigin", &Image::fillOrigin)
-        .field("fillAmount", &Image::fillAmount_);
+        .field("fillClockwise", &Image::fillClockwise)
+        .field("fillAmount", &Image::fillAmount_)
+        .field("imageType", &Image::imageType)
+        .field("sliceBorder", &Image::sliceBorder)
+        .field("preserveAspect", &Image::preserveAspect)
+        .field("raycastTarget", &Image::raycastTarget);
 }
 void Button::reflect(TypeBuilder<Button>& t) {
     t.field("interactable", &Button::interactable)
@@ -197,17 +341,27 @@ void Button::reflect(TypeBuilder<Button>& t) {
         .field("disabledColor", &Button::disabledColor);
 }
 void Toggle::reflect(TypeBuilder<Toggle>& t) {
-    t.field("isOn", &Toggle::isOn).field("interactable", &Toggle::interactable).field("onValueChanged", &Toggle::onValueChanged);
+    t.field("isOn", &Toggle::isOn)
+        .field("interactable", &Toggle::interactable)
+        .field("onValueChanged", &Toggle::onValueChanged)
+        .field("graphic", &Toggle::graphic)
+        .field("normalColor", &Toggle::normalColor)
+        .field("disabledColor", &Toggle::disabledColor);
 }
 void GridLayout::reflect(TypeBuilder<GridLayout>& t) {
-    t.field("cellSize", &GridLayout::cellSize).field("spacing", &GridLayout::spacing).field("columns", &GridLayout::columns);
+    t.field("cellSize", &GridLayout::cellSize)
+        .field("spacing", &GridLayout::spacing)
+        .field("columns", &GridLayout::columns)
+        .field("childAlignment", &GridLayout::childAlignment);
 }
 void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip)
         .field("volume", &AudioSource::volume)
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::playOnAwake)
-        .field("output", &AudioSource::output);
+        .field("output", &AudioSource::output)
+        .op("Play", &AudioSource::play)
+        .op("Stop", &AudioSource::stop);
 }
 
 void registerPresentTypes(Engine& engine) {
@@ -224,6 +378,8 @@ void registerPresentTypes(Engine& engine) {
     r.add<Toggle>("Toggle");
     r.add<GridLayout>("GridLayout");
     r.add<AudioSource>("AudioSource");
+    r.add<Timeline>("Timeline");
+    if (!engine.system<PresentSystem>()) engine.addSystem(std::make_unique<PresentSystem>(engine));
 }
 
 } // namespace eb
