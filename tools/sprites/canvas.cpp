@@ -158,6 +158,14 @@ void Canvas::paint(const Shader& shader) {
         thread.join();
 }
 
+void Canvas::recolour(const std::function<Color(Color)>& recolour) {
+    for (Color& d : premultiplied_) {
+        if (d.a <= 0.0) continue;
+        Color s = recolour({d.r / d.a, d.g / d.a, d.b / d.a, d.a});
+        d = {s.r * s.a, s.g * s.a, s.b * s.a, s.a};
+    }
+}
+
 std::vector<std::uint8_t> Canvas::rgba8() const {
     std::vector<std::uint8_t> out;
     out.reserve(premultiplied_.size() * 4);

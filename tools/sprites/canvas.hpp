@@ -91,7 +91,7 @@ double fbm3(Vec3 p, int octaves);
 double hash3(int x, int y, int z);
 
 class Canvas {
-  public:
+public:
     using Shader = std::function<Color(Vec2)>;
 
     explicit Canvas(int size, int samples = 4);
@@ -104,10 +104,12 @@ class Canvas {
 
     // Composites `shader` over what is there.
     void paint(const Shader& shader);
+    // Recolours every pixel; `recolour` sees and returns straight colour.
+    void recolour(const std::function<Color(Color)>& recolour);
 
     std::vector<std::uint8_t> rgba8() const;
 
-  private:
+private:
     int size_;
     int samples_;
     std::vector<Color> premultiplied_;

@@ -4,12 +4,15 @@
 
 namespace eb::sprites {
 
-// Shop balls (balls.cpp).
-void drawBallEmber(Canvas& c);
-void drawBallIce(Canvas& c);
-void drawBallToxic(Canvas& c);
-void drawBallGalaxy(Canvas& c);
-void drawBallGold(Canvas& c);
+// Shop balls (balls.cpp), coloured as they look in play.
+void drawBallBlue(Canvas& c);
+void drawBallBlack(Canvas& c);
+void drawBallRainbow(Canvas& c);
+void drawBallPurple(Canvas& c);
+void drawBallRed(Canvas& c);
+// Greys out what is on the canvas and puts the padlock on its lower right:
+// a ball not yet owned.
+void lockOver(Canvas& c);
 // The classic ball anywhere on a canvas, for the app icon.
 void paintEmberBall(Canvas& c, Vec2 centre, double radius);
 
@@ -21,6 +24,8 @@ void drawButton(Canvas& c);
 void drawPanel(Canvas& c);
 void drawFever(Canvas& c);
 void drawLock(Canvas& c);
+// The padlock of drawLock, `scale` times its size, centred on `at`.
+void paintLock(Canvas& c, Vec2 at, double scale);
 void drawStar(Canvas& c);
 void drawAppIcon(Canvas& c);
 

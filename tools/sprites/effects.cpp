@@ -78,7 +78,8 @@ void paintBall(Canvas& c, Vec2 centre, double radius, Vec2 tilt, const Material&
         double fresnel = std::pow(1.0 - nz, 3.0) * s.rimStrength;
         double bounce = clamp01(-n.y) * 0.18; // light thrown back up from the ground
         double lit = 0.16 + 0.9 * diffuse + bounce;
-        Color out = scaled(s.albedo, lit) + s.emission + scaled(s.rim, fresnel) + Color{highlight, highlight, highlight, 0};
+        Color out = scaled(s.albedo, lit) + s.emission + scaled(s.rim, fresnel) +
+                    Color{highlight, highlight, highlight, 0};
         out.a = cover;
         return out;
     });

@@ -130,40 +130,51 @@ void drawFever(Canvas& c) {
     paintFlame(c, base, 1.7, 0.95, 0.2, 0.06);
 }
 
-void drawLock(Canvas& c) {
+void paintLock(Canvas& c, Vec2 at, double scale) {
+    // Drawn in its own frame: `local` maps a canvas point into it, and
+    // distances come back out multiplied by `scale`.
+    auto local = [&](Vec2 p) { return (p - at) * (1.0 / scale); };
     const Vec2 arc{0.0, -0.2};
     const double radius = 0.37, thick = 0.09;
-    Sdf shackle = [&](Vec2 p) {
-        if (p.y <= arc.y) return std::abs(length(p - arc) - radius) - thick;
-        return std::min(sdSegment(p, {-radius, arc.y}, {-radius, arc.y + 0.3}),
-                        sdSegment(p, {radius, arc.y}, {radius, arc.y + 0.3})) -
+    auto shackleAt = [&](Vec2 q) {
+        if (q.y <= arc.y) return std::abs(length(q - arc) - radius) - thick;
+        return std::min(sdSegment(q, {-radius, arc.y}, {-radius, arc.y + 0.3}),
+                        sdSegment(q, {radius, arc.y}, {radius, arc.y + 0.3})) -
                thick;
     };
-    Sdf body = [](Vec2 p) { return sdRoundBox(p, {0.0, 0.32}, {0.64, 0.5}, 0.16); };
+    auto bodyAt = [](Vec2 q) { return sdRoundBox(q, {0.0, 0.32}, {0.64, 0.5}, 0.16); };
+    Sdf shackle = [&](Vec2 p) { return shackleAt(local(p)) * scale; };
+    Sdf body = [&](Vec2 p) { return bodyAt(local(p)) * scale; };
     Sdf both = [&](Vec2 p) { return std::min(shackle(p), body(p)); };
-    shadow(c, both, kShadowOffset, 0.06, 0.45);
-    outline(c, both, 0.045, rgb(0x3a1d05));
+    shadow(c, both, kShadowOffset * scale, 0.06 * scale, 0.45);
+    outline(c, both, 0.045 * scale, rgb(0x3a1d05));
     fillShape(c, shackle, [&](Vec2 p) {
         // Across the tube: light on the upper-left side of the bar, as on round steel.
-        double across = p.y <= arc.y ? (length(p - arc) - radius) / thick : (std::abs(p.x) - radius) / thick;
-        if (p.x > 0 && p.y > arc.y) across = -across;
+        Vec2 q = local(p);
+        double across = q.y <= arc.y ? (length(q - arc) - radius) / thick : (std::abs(q.x) - radius) / thick;
+        if (q.x > 0 && q.y > arc.y) across = -across;
         return ramp({rgb(0xffffff), rgb(0xc9cfdc), rgb(0x7c8598)}, 0.5 + 0.5 * across);
     });
-    fillShape(c, body, [](Vec2 p) {
-        return ramp({rgb(0xffe27a), rgb(0xffb22e), rgb(0xd9780c)}, (p.y + 0.18) / 1.0);
+    fillShape(c, body, [&](Vec2 p) {
+        return ramp({rgb(0xffe27a), rgb(0xffb22e), rgb(0xd9780c)}, (local(p).y + 0.18) / 1.0);
     });
     fillShape(
-        c, [&](Vec2 p) { return body(p) + 0.07; },
-        [](Vec2 p) {
-            return ramp({rgb(0xffd65a), rgb(0xf29a1c)}, (p.y + 0.1) / 0.9);
+        c, [&](Vec2 p) { return body(p) + 0.07 * scale; },
+        [&](Vec2 p) {
+            return ramp({rgb(0xffd65a), rgb(0xf29a1c)}, (local(p).y + 0.1) / 0.9);
         });
     const std::vector<Vec2> slot{{-0.05, 0.25}, {0.05, 0.25}, {0.09, 0.52}, {-0.09, 0.52}};
     fillShape(
         c,
         [&](Vec2 p) {
-            return std::min(sdCircle(p, {0.0, 0.22}, 0.12), sdPolygon(p, slot) - 0.02);
+            Vec2 q = local(p);
+            return std::min(sdCircle(q, {0.0, 0.22}, 0.12), sdPolygon(q, slot) - 0.02) * scale;
         },
         rgb(0x4a2200));
+}
+
+void drawLock(Canvas& c) {
+    paintLock(c, {0.0, 0.0}, 1.0);
 }
 
 void drawStar(Canvas& c) {
