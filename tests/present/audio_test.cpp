@@ -1,5 +1,6 @@
 #include "platform/core/log.hpp"
 #include "platform/present/audio.hpp"
+#include "tests/present/wav.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,38 +10,15 @@
 namespace eb {
 namespace {
 
-// A mono 16-bit sine, written the way any tool would.
-void writeWav(const std::filesystem::path& file, float seconds) {
-    const int rate = 22050;
-    const auto n = static_cast<std::uint32_t>(seconds * rate);
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out << "RIFF";
-    u32(36 + n * 2);
-    out << "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out << "data";
-    u32(n * 2);
-    for (std::uint32_t i = 0; i < n; ++i)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.06f))));
-}
-
 class Audio : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         // Tests never make noise.
         if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
         root = std::filesystem::temp_directory_path() / ("eb_audio_" + std::to_string(::getpid()));
         std::filesystem::create_directories(root / "Sounds");
-        writeWav(root / "Sounds" / "loop.wav", 2.0f);
-        writeWav(root / "Sounds" / "hit.wav", 0.2f);
+        test::writeWav(root / "Sounds" / "loop.wav", 2.0f);
+        test::writeWav(root / "Sounds" / "hit.wav", 0.2f);
         log::startCapture();
     }
     void TearDown() override {

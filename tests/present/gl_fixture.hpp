@@ -30,22 +30,28 @@ inline void keepGlDriverLoaded() {
         nullptr);
 }
 
+// Opens a small offscreen window with a renderer; empty on success, else why not.
+inline std::string openOffscreen(Window& window, Renderer& renderer, int w, int h) {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WindowConfig cfg;
+    cfg.width = w;
+    cfg.height = h;
+    cfg.vsync = false;
+    cfg.msaa = 0;
+    cfg.highDpi = false;
+    std::string err;
+    if (!window.open(cfg, &err)) return "no GL context: " + err;
+    keepGlDriverLoaded();
+    if (!renderer.init(window.gles(), &err)) return "renderer: " + err;
+    return {};
+}
+
 class GlTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr int kW = 160, kH = 120;
 
     void SetUp() override {
-        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        WindowConfig cfg;
-        cfg.width = kW;
-        cfg.height = kH;
-        cfg.vsync = false;
-        cfg.msaa = 0;
-        cfg.highDpi = false;
-        std::string err;
-        if (!window.open(cfg, &err)) GTEST_SKIP() << "no GL context: " << err;
-        keepGlDriverLoaded();
-        if (!renderer.init(window.gles(), &err)) GTEST_SKIP() << "renderer: " << err;
+        if (std::string why = openOffscreen(window, renderer, kW, kH); !why.empty()) GTEST_SKIP() << why;
         list.camera.skyTop = {0, 0, 0, 0};
         list.camera.clear = {0, 0, 0, 1};
     }

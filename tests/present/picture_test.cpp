@@ -11,7 +11,7 @@ namespace eb {
 namespace {
 
 class Pictures : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         root = std::filesystem::temp_directory_path() / ("eb_pictures_" + std::to_string(::getpid()));
         std::filesystem::create_directories(root / "Sprites");

@@ -25,7 +25,7 @@ TEST(WindowHeadless, CreatesNothingAndEveryCallIsHarmless) {
 }
 
 class WindowEventsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
         WindowConfig cfg;

@@ -175,6 +175,10 @@ void ParticleEmitter::onDisable() {
 void Image::setFillAmount(float f) {
     fillAmount_ = std::isnan(f) ? 0.0f : clamp01(f);
 }
+// Content sets the field directly; out-of-range values are brought in here.
+void Image::onEnable() {
+    setFillAmount(fillAmount_);
+}
 
 void Image::setPicture(const std::string& path) {
     static std::set<std::string> warned;

@@ -178,6 +178,7 @@ public:
     void setFillAmount(float f); // kept in 0..1
     // Loads a picture below the resource root; a missing one leaves the image empty.
     void setPicture(const std::string& path);
+    void onEnable() override;
     static void reflect(TypeBuilder<Image>& t);
     float fillAmount_ = 1;
 };
