@@ -82,6 +82,8 @@ public:
         bool loop, oneShot;
     };
     const std::vector<Played>& played() const { return played_; }
+    // Sounds playing now.
+    std::size_t voices() const { return voices_.size(); }
     void clearPlayed() { played_.clear(); }
 
 private:

@@ -206,9 +206,10 @@ TEST_F(PresentSound, SourcesPlayIntoTheirGroupOneShotsOverAndClipsEnd) {
     EXPECT_TRUE(played[0].loop);
     EXPECT_EQ(played[1].group, AudioGroup::Fx);
     EXPECT_TRUE(played[2].oneShot);
+    EXPECT_EQ(system().audio().voices(), 1u);
     h.engine().destroy(h.find("Music"));
     h.frames(1);
-    EXPECT_FALSE(music->isPlaying()) << "its sounds stop when it goes";
+    EXPECT_EQ(system().audio().voices(), 0u) << "its sounds stop when it goes";
 }
 
 TEST_F(PresentSound, MixerParametersSetTheirGroupsAtOnce) {

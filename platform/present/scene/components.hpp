@@ -86,7 +86,7 @@ public:
     Color skyHorizon{0, 0, 0, 0};
     // Distance fog into the horizon colour; fogEnd 0 picks a distance from farClip.
     bool fog = true;
-    float fogStart = 45, fogEnd = 0;
+    float fogStart = 25, fogEnd = 0;
     static void reflect(TypeBuilder<Camera>& t);
 };
 

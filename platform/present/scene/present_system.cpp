@@ -315,7 +315,7 @@ void PresentSystem::buildDrawList(DrawList& out) {
         out.fog.color = v.skyHorizon;
         out.fog.start = camera->fogStart;
         out.fog.end =
-            camera->fogEnd > 0 ? camera->fogEnd : std::max(camera->fogStart + 1, camera->farClip * 0.4f);
+            camera->fogEnd > 0 ? camera->fogEnd : std::max(camera->fogStart + 1, std::min(camera->farClip * 0.5f, 120.0f));
     }
     if (light) {
         Lighting& l = out.lighting;
