@@ -295,6 +295,8 @@ void PresentSystem::buildDrawList(DrawList& out) {
     for (const auto& o : engine_.objects())
         if (!o->parent()) visit(visit, o.get(), Mat4::identity());
 
+    // A scene of UI alone shows it over a dark screen rather than a sky.
+    if (!camera) out.camera.clear = {0.04f, 0.035f, 0.06f, 1};
     if (camera) {
         CameraView& v = out.camera;
         const ShakeOffset& shake = shaker_.offset();
