@@ -13,6 +13,7 @@
 #include <SDL_image.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,8 @@ public:
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         rumble_ = std::make_unique<eb::ControllerRumble>();
         eb::PresentSystem::liveAudioForNewSystems = true;
+        // Developers can start with the overlay that F3 toggles.
+        if (const char* o = std::getenv("EB_DEV_OVERLAY")) overlayOn_ = *o && *o != '0';
         return true;
     }
 
@@ -180,13 +183,15 @@ private:
         std::snprintf(text, sizeof text, "%.0f fps   %.1f ms\n%zu objects   %d draw calls\n%s",
                       intervalMs_ > 0 ? 1000.0f / intervalMs_ : 0.0f, frameMs_, objects_,
                       stats ? stats->drawCalls : 0, scene_.c_str());
-        float k = static_cast<float>(window_.height()) / 720.0f;
-        list.image({{8 * k, 8 * k, 330 * k, 88 * k}, {0, 0, 0, 0.6f}});
+        // Bottom left, where the game's own UI rarely is.
+        float k = static_cast<float>(window_.height()) / 720.0f,
+              top = static_cast<float>(window_.height()) - 96 * k;
+        list.image({{8 * k, top, 330 * k, 88 * k}, {0, 0, 0, 0.6f}});
         eb::UiText t;
         t.text = text;
         t.fontSize = 18 * k;
         t.color = {0.6f, 1, 0.6f, 1};
-        t.rect = {16 * k, 14 * k, 320 * k, 80 * k};
+        t.rect = {16 * k, top + 6 * k, 320 * k, 80 * k};
         list.text(std::move(t));
     }
 

@@ -550,6 +550,34 @@ void Renderer::Impl::drawParticles(const DrawList& list, const Mat4& viewProj, f
     }
 }
 
+namespace {
+
+// One mipmap step: each pixel the alpha-weighted mean of up to 2x2 below it,
+// so transparent edges do not darken the colours next to them.
+void halve(const std::vector<std::uint8_t>& src, int w, int h, std::vector<std::uint8_t>& dst, int nw,
+           int nh) {
+    dst.resize(static_cast<std::size_t>(nw) * nh * 4);
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x) {
+            unsigned sum[4] = {0, 0, 0, 0}, n = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    int sx = std::min(x * 2 + dx, w - 1), sy = std::min(y * 2 + dy, h - 1);
+                    const std::uint8_t* p = &src[(static_cast<std::size_t>(sy) * w + sx) * 4];
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += p[c] * p[3];
+                    sum[3] += p[3];
+                    ++n;
+                }
+            std::uint8_t* q = &dst[(static_cast<std::size_t>(y) * nw + x) * 4];
+            for (int c = 0; c < 3; ++c)
+                q[c] = static_cast<std::uint8_t>(sum[3] ? sum[c] / sum[3] : 0);
+            q[3] = static_cast<std::uint8_t>(sum[3] / n);
+        }
+}
+
+} // namespace
+
 GLuint Renderer::Impl::pictureTexture(const Picture& pic) {
     if (!pic || pic->width <= 0 || pic->height <= 0 ||
         pic->rgba.size() < static_cast<std::size_t>(pic->width) * pic->height * 4)
@@ -567,7 +595,18 @@ GLuint Renderer::Impl::pictureTexture(const Picture& pic) {
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    pic->rgba.data());
-    gl::GenerateMipmap(GL_TEXTURE_2D);
+    // Smaller levels made here: a software rasteriser's own mipmapping first
+    // builds a blit pipeline, which costs more than the first frame itself.
+    int w = pic->width, h = pic->height, level = 0;
+    std::vector<std::uint8_t> prev = pic->rgba, next;
+    while (w > 1 || h > 1) {
+        int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+        halve(prev, w, h, next, nw, nh);
+        gl::TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+        prev.swap(next);
+        w = nw;
+        h = nh;
+    }
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -38,70 +38,96 @@ bool Window::open(const WindowConfig& config, std::string* error) {
     return true;
 }
 
+namespace {
+
+struct GlSurface {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+void destroy(GlSurface& s) {
+    if (s.context) SDL_GL_DeleteContext(s.context);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s = {};
+}
+
+// A window with a current context of the given kind, or nothing with `error` set.
+GlSurface makeSurface(const WindowConfig& config, Uint32 flags, bool gles, int samples, std::string& error) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    GlSurface s;
+    s.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                config.width, config.height, flags);
+    if (!s.window) {
+        error = std::string("window could not be created: ") + SDL_GetError();
+        return s;
+    }
+    s.context = SDL_GL_CreateContext(s.window);
+    if (!s.context) {
+        error = std::string("no OpenGL 3.3 or OpenGL ES 3.0 context: ") + SDL_GetError();
+        destroy(s);
+        return s;
+    }
+    const char* missing = "";
+    if (!gl::load(&missing)) {
+        error = std::string("the GL driver lacks ") + missing;
+        destroy(s);
+    }
+    return s;
+}
+
+int samplesOf() {
+    // What the driver really gave (offscreen surfaces may ignore the request).
+    GLint buffers = 0, samples = 0;
+    gl::GetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+    gl::GetIntegerv(GL_SAMPLES, &samples);
+    return buffers > 0 ? samples : 0;
+}
+
+} // namespace
+
 bool Window::createContext(std::string& error) {
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (config_.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (config_.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
-    // Desktop GL first (or GLES when asked), then the other one; each with the
-    // requested multisampling, then without.
-    struct Attempt {
-        bool gles;
-        int samples;
-    };
-    std::vector<Attempt> attempts;
+    // Desktop GL first (or GLES when asked), then the other one, without
+    // multisampling: that costs a CPU rasteriser more than it is worth, and
+    // asking for it there only to drop it would make the driver start twice.
     for (bool es : {config_.gles, !config_.gles}) {
-        if (config_.msaa > 0) attempts.push_back({es, config_.msaa});
-        attempts.push_back({es, 0});
-    }
-    for (const Attempt& a : attempts) {
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                            a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.gles ? 0 : 3);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
-
-        window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   config_.width, config_.height, flags);
-        if (!window_) {
-            error = std::string("window could not be created: ") + SDL_GetError();
-            continue;
-        }
-        context_ = SDL_GL_CreateContext(window_);
-        if (context_) {
-            const char* missing = "";
-            if (gl::load(&missing)) {
-                gles_ = a.gles;
-                // What the driver really gave (offscreen surfaces may ignore the request).
-                GLint buffers = 0, samples = 0;
-                gl::GetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
-                gl::GetIntegerv(GL_SAMPLES, &samples);
-                samples_ = buffers > 0 ? samples : 0;
-                // Multisampling on a CPU rasteriser costs more than it is worth.
-                if (samples_ == 0 || !gl::softwareRenderer()) return true;
-                log::info("Software rasteriser: multisampling off");
-                SDL_GL_DeleteContext(context_);
-                context_ = nullptr;
-                SDL_DestroyWindow(window_);
-                window_ = nullptr;
-                continue;
+        GlSurface plain = makeSurface(config_, flags, es, 0, error);
+        if (!plain.window) continue;
+        GlSurface chosen = plain;
+        if (config_.msaa > 0 && !gl::softwareRenderer()) {
+            std::string ignored;
+            GlSurface msaa = makeSurface(config_, flags, es, config_.msaa, ignored);
+            if (msaa.window && samplesOf() > 0) {
+                destroy(plain);
+                chosen = msaa;
+            } else {
+                destroy(msaa);
+                SDL_GL_MakeCurrent(plain.window, plain.context);
+                gl::load(nullptr);
             }
-            error = std::string("the GL driver lacks ") + missing;
-            SDL_GL_DeleteContext(context_);
-            context_ = nullptr;
-        } else {
-            error = std::string("no OpenGL 3.3 or OpenGL ES 3.0 context: ") + SDL_GetError();
+        } else if (config_.msaa > 0) {
+            log::info("Software rasteriser: multisampling off");
         }
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
+        window_ = chosen.window;
+        context_ = chosen.context;
+        gles_ = es;
+        samples_ = samplesOf();
+        return true;
     }
     return false;
 }

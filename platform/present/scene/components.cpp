@@ -230,16 +230,20 @@ AudioPlayer* voiceOf(AudioSource& s) {
     s.player_->setLoop(s.loop);
     return s.player_.get();
 }
+// The assigned clip from its start on the source's voice.
+void startClip(AudioSource& s) {
+    if (AudioPlayer* p = voiceOf(s)) {
+        p->setClip(s.clip->sound(*s.audio_));
+        p->play();
+    }
+}
 } // namespace
 
 void AudioSource::play() {
     if (!clip) return;
     played_.push_back(clip.path);
     playing_ = true;
-    if (AudioPlayer* p = voiceOf(*this)) {
-        p->setClip(clip->sound(*audio_));
-        p->play();
-    }
+    startClip(*this);
 }
 void AudioSource::stop() {
     playing_ = false;
@@ -249,6 +253,11 @@ void AudioSource::playOneShot(const AssetRef<AudioClip>& c, float volumeScale) {
     if (!c) return;
     played_.push_back(c.path);
     if (AudioPlayer* p = voiceOf(*this)) p->playOneShot(c->sound(*audio_), volumeScale);
+}
+void AudioSource::replayOnNewDevice() {
+    if (!playing_ || !clip) return;
+    player_.reset();
+    startClip(*this);
 }
 bool AudioSource::isPlaying() const {
     return playing_;
@@ -300,6 +309,7 @@ void ParticleEmitter::reflect(TypeBuilder<ParticleEmitter>& t) {
         .field("speed", &ParticleEmitter::speed)
         .field("size", &ParticleEmitter::size)
         .field("duration", &ParticleEmitter::duration)
+        .field("blend", &ParticleEmitter::blend)
         .field("startColor", &ParticleEmitter::startColor)
         .field("endColor", &ParticleEmitter::endColor)
         .op("Play", &ParticleEmitter::play)

@@ -111,6 +111,7 @@ public:
     float speed = 4;
     float size = 0.3f;
     float duration = 1; // seconds of emission when not looping
+    std::string blend;  // "alpha" or "additive" (glows); empty: the preset's
     Color startColor{1, 0.8f, 0.3f, 1};
     Color endColor{1, 0.2f, 0, 0};
     void play();
@@ -233,6 +234,9 @@ public:
     void stop();
     void playOneShot(const AssetRef<AudioClip>& c, float volumeScale = 1);
     bool isPlaying() const;
+    // A device opened after the clip started silently: start it again, heard.
+    // The record of what was played stays as it was.
+    void replayOnNewDevice();
     void onEnable() override;
     void onDisable() override;
     static void reflect(TypeBuilder<AudioSource>& t);

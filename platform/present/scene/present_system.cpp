@@ -76,6 +76,8 @@ EmitterSettings emitterSettings(const ParticleEmitter& e) {
         s.startColor = e.startColor;
         s.endColor = e.endColor;
     }
+    if (e.blend == "additive") s.blend = ParticleBlend::Additive;
+    if (e.blend == "alpha") s.blend = ParticleBlend::Alpha;
     s.duration = e.loop ? 0 : std::max(e.duration, 0.01f);
     if (s.burstInterval > 0 && !e.loop) s.burstInterval = 0;
     return s;
@@ -117,11 +119,7 @@ bool PresentSystem::startAudio() {
     // Group levels survive the restart; sounds started silently start again, heard.
     bool heard = audio_->init();
     for (AudioSource* s : sources_)
-        if (s->playing_) {
-            s->player_.reset();
-            s->played_.pop_back();
-            s->play();
-        }
+        s->replayOnNewDevice();
     return heard;
 }
 
@@ -295,6 +293,8 @@ void PresentSystem::buildDrawList(DrawList& out) {
     for (const auto& o : engine_.objects())
         if (!o->parent()) visit(visit, o.get(), Mat4::identity());
 
+    // A scene of UI alone shows it over a dark screen rather than a sky.
+    if (!camera) out.camera.clear = {0.04f, 0.035f, 0.06f, 1};
     if (camera) {
         CameraView& v = out.camera;
         const ShakeOffset& shake = shaker_.offset();
@@ -314,8 +314,9 @@ void PresentSystem::buildDrawList(DrawList& out) {
         out.fog.enabled = camera->fog;
         out.fog.color = v.skyHorizon;
         out.fog.start = camera->fogStart;
-        out.fog.end =
-            camera->fogEnd > 0 ? camera->fogEnd : std::max(camera->fogStart + 1, std::min(camera->farClip * 0.5f, 120.0f));
+        out.fog.end = camera->fogEnd > 0
+                          ? camera->fogEnd
+                          : std::max(camera->fogStart + 1, std::min(camera->farClip * 0.5f, 120.0f));
     }
     if (light) {
         Lighting& l = out.lighting;
