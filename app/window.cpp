@@ -84,8 +84,9 @@ public:
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - kProcessStart).count();
             eb::log::info("First frame presented after " + std::to_string(ms) + " ms");
         }
-        // Smoothed figures for the developer overlay.
-        float frame = std::chrono::duration<float, std::milli>(now - frameStart_).count();
+        // Smoothed figures for the developer overlay; the frame's time is its work, not the cap's wait.
+        float frame = std::chrono::duration<float, std::milli>(now - frameStart_).count() -
+                      static_cast<float>(window_.capWait() * 1000.0);
         float between = lastPresent_ == Clock::time_point{}
                             ? frame
                             : std::chrono::duration<float, std::milli>(now - lastPresent_).count();

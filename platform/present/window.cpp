@@ -28,6 +28,9 @@ bool Window::open(const WindowConfig& config, std::string* error) {
         return fail(std::string("video could not start: ") + SDL_GetError());
     videoInit_ = true;
     if (!createContext(why)) return fail(why);
+    // A CPU rasteriser left to run ahead queues whole frames, and their memory,
+    // when the machine is busy: there each frame is finished before the next.
+    if (gl::softwareRenderer()) config_.finishFrames = true;
 
     if (SDL_GL_SetSwapInterval(config.vsync ? -1 : 0) != 0 && config.vsync) SDL_GL_SetSwapInterval(1);
     fullscreen_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -292,15 +295,18 @@ void Window::present() {
 }
 
 void Window::capFrameRate() {
+    capWait_ = 0;
     if (config_.fpsCap <= 0) return;
     const std::uint64_t freq = SDL_GetPerformanceFrequency();
     const std::uint64_t period = freq / static_cast<std::uint64_t>(config_.fpsCap);
     std::uint64_t now = SDL_GetPerformanceCounter();
+    const std::uint64_t start = now;
     // A frame that ran late starts a new schedule instead of racing to catch up.
     if (nextFrameTicks_ == 0 || now > nextFrameTicks_ + period) nextFrameTicks_ = now;
     nextFrameTicks_ += period;
     while (true) {
         now = SDL_GetPerformanceCounter();
+        capWait_ = static_cast<double>(now - start) / static_cast<double>(freq);
         if (now >= nextFrameTicks_) break;
         std::uint64_t leftMs = (nextFrameTicks_ - now) * 1000 / freq;
         if (leftMs > 1) SDL_Delay(static_cast<Uint32>(leftMs - 1));

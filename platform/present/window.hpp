@@ -41,7 +41,7 @@ struct WindowEvents {
 };
 
 class Window {
-  public:
+public:
     Window() = default;
     ~Window();
     Window(const Window&) = delete;
@@ -81,6 +81,8 @@ class Window {
     // GPU when finishFrames is set, then sleeps to honour the frame-rate cap.
     void present();
     std::uint64_t frames() const { return frames_; }
+    // Seconds the last present() waited to honour the frame-rate cap.
+    double capWait() const { return capWait_; }
 
     // The screenshot is taken from the next presented frame.
     void requestScreenshot(std::filesystem::path path) { screenshotPath_ = std::move(path); }
@@ -89,7 +91,7 @@ class Window {
     // Writes the frame drawn so far as a PNG; empty string on success, else what went wrong.
     std::string saveScreenshot(const std::filesystem::path& path) const;
 
-  private:
+private:
     bool createContext(std::string& error);
     void updateDrawableSize();
     void capFrameRate();
@@ -106,6 +108,7 @@ class Window {
     int drawableW_ = 0, drawableH_ = 0;
     std::uint64_t frames_ = 0;
     std::uint64_t nextFrameTicks_ = 0;
+    double capWait_ = 0;
     std::filesystem::path screenshotPath_;
 };
 

@@ -162,6 +162,25 @@ TEST_F(PresentScene, MissingPictureLeavesTheImageEmptyAndWarnsOnce) {
     EXPECT_FALSE(std::get<UiImage>(d.ui[0]).picture) << "a plain rectangle";
 }
 
+TEST_F(PresentScene, UnknownWordsInContentAreReportedOnceWithTheirObject) {
+    Json pyramid = {{"name", "Pyramid"}, {"components", {{{"type", "Mesh"}, {"mesh", "pyramid"}}}}};
+    load({pyramid,
+          canvas("UI",
+                 {{{"name", "Label"},
+                   {"components",
+                    {centred({}, {10, 10}), {{"type", "Text"}, {"text", "Hi"}, {"alignment", "middle"}}}}}}),
+          {{"name", "Speaker"}, {"components", {{{"type", "AudioSource"}, {"output", "sfx"}}}}}});
+    EXPECT_EQ(h.logCount("Mesh on \"Pyramid\": mesh \"pyramid\" is not one of box, cube, sphere, cylinder, "
+                         "capsule, plane, cone, torus"),
+              1);
+    EXPECT_TRUE(h.logged("Text on \"Label\": alignment \"middle\" is not one of left, center, right"));
+    EXPECT_TRUE(h.logged("AudioSource on \"Speaker\": output \"sfx\" is not one of music, fx, voice"));
+    h.frames(2);
+    DrawList d = drawn();
+    EXPECT_TRUE(d.meshes.empty()) << "an unknown mesh is not drawn";
+    EXPECT_EQ(std::get<UiText>(d.ui.at(0)).halign, HAlign::Center) << "the default alignment";
+}
+
 // ---- Layout ----
 
 struct ScreenCase {

@@ -33,6 +33,20 @@ template <class F> auto loadJsonAsset(const std::string& path, std::string& erro
     }
     return out;
 }
+// Content names some settings by word; a word the game does not know is
+// reported once, with the object, and the setting's default is used.
+void checkChoice(const Component& c, const char* type, const char* field, const std::string& value,
+                 std::initializer_list<const char*> choices) {
+    for (const char* ok : choices)
+        if (value == ok) return;
+    static std::set<std::string> said;
+    std::string list;
+    for (const char* ok : choices)
+        list += (list.empty() ? "" : ", ") + std::string(ok);
+    std::string text = type + std::string(" on \"") + (c.object() ? c.object()->name() : "?") +
+                       "\": " + field + " \"" + value + "\" is not one of " + list;
+    if (said.insert(text).second) log::warning(text);
+}
 } // namespace
 
 // ---- Assets ----
@@ -160,7 +174,16 @@ void ParticleEmitter::play() {
 void ParticleEmitter::stop() {
     playing_ = false;
 }
+void Mesh::onEnable() {
+    checkChoice(*this, "Mesh", "mesh", mesh,
+                {"box", "cube", "sphere", "cylinder", "capsule", "plane", "cone", "torus"});
+    checkChoice(*this, "Mesh", "shading", shading, {"smooth", "flat", "unlit"});
+}
+
 void ParticleEmitter::onEnable() {
+    checkChoice(*this, "ParticleEmitter", "preset", preset,
+                {"explosion", "fire", "confetti", "fireworks", "splatter", "wind"});
+    if (!blend.empty()) checkChoice(*this, "ParticleEmitter", "blend", blend, {"alpha", "additive"});
     if (auto* s = PresentSystem::of(*this)) s->add(this);
     if (playOnAwake) play();
 }
@@ -176,7 +199,14 @@ void Image::setFillAmount(float f) {
     fillAmount_ = std::isnan(f) ? 0.0f : clamp01(f);
 }
 // Content sets the field directly; out-of-range values are brought in here.
+void Text::onEnable() {
+    checkChoice(*this, "Text", "alignment", alignment, {"left", "center", "right"});
+    checkChoice(*this, "Text", "verticalAlignment", verticalAlignment, {"top", "middle", "bottom"});
+}
+
 void Image::onEnable() {
+    checkChoice(*this, "Image", "fillMethod", fillMethod, {"horizontal", "vertical", "radial"});
+    checkChoice(*this, "Image", "imageType", imageType, {"simple", "sliced"});
     setFillAmount(fillAmount_);
 }
 
@@ -263,6 +293,7 @@ bool AudioSource::isPlaying() const {
     return playing_;
 }
 void AudioSource::onEnable() {
+    checkChoice(*this, "AudioSource", "output", output, {"music", "fx", "voice"});
     if (auto* s = PresentSystem::of(*this)) s->add(this);
     if (playOnAwake) play();
 }

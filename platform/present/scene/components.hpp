@@ -72,6 +72,7 @@ public:
     Color emission{0, 0, 0, 1};
     bool visible = true;
     std::string shading = "smooth"; // smooth, flat, unlit
+    void onEnable() override;
     static void reflect(TypeBuilder<Mesh>& t);
 };
 
@@ -156,6 +157,7 @@ public:
     std::string verticalAlignment = "middle"; // top, middle, bottom
     std::string font;                         // a font file below the content folder; empty: the game's
     Color shadow{0.03f, 0.02f, 0.08f, 0.45f}; // drop shadow; alpha 0 for none
+    void onEnable() override;
     static void reflect(TypeBuilder<Text>& t);
 };
 

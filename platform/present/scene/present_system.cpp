@@ -8,7 +8,6 @@
 #include "platform/present/scene/ui.hpp"
 
 #include <algorithm>
-#include <set>
 
 namespace eb {
 
@@ -257,7 +256,6 @@ void PresentSystem::buildDrawList(DrawList& out) {
     const SceneObject* cameraObject = nullptr;
     const Light* light = nullptr;
     const SceneObject* lightObject = nullptr;
-    static std::set<std::string> unknownMeshes;
     auto visit = [&](auto& self, SceneObject* o, const Mat4& parent) -> void {
         if (o->removed() || !o->activeInHierarchy()) return;
         Mat4 world = parent * Mat4::trs(o->localPosition(), o->localRotation(), o->localScale());
@@ -266,14 +264,7 @@ void PresentSystem::buildDrawList(DrawList& out) {
             if (auto* m = dynamic_cast<Mesh*>(comp)) {
                 if (!m->visible || m->color.a <= 0) continue;
                 MeshKind kind;
-                if (!meshKind(m->mesh, kind)) {
-                    if (unknownMeshes.insert(m->mesh).second)
-                        log::warning(
-                            "Mesh \"" + m->mesh + "\" on \"" + o->name() +
-                            "\" is not a built-in mesh (box, sphere, cylinder, capsule, plane, cone, "
-                            "torus); it is not drawn");
-                    continue;
-                }
+                if (!meshKind(m->mesh, kind)) continue; // reported when it came into the scene
                 out.mesh(kind, world, m->color, shadingOf(m->shading), m->emission);
             } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
                 if (!camera || (cam->main && !camera->main)) {
