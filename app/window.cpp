@@ -49,7 +49,11 @@ public:
 
     ~WindowFrontend() override {
         eb::PresentSystem::liveAudioForNewSystems = false;
-        if (system_) system_->attachRenderer(nullptr);
+        // The engine usually goes first; if it is still there, it must stop drawing with us.
+        if (system_ && eb::Engine::exists() && eb::Engine::current().system<eb::PresentSystem>() == system_) {
+            system_->attachRenderer(nullptr);
+            system_->overlay = nullptr;
+        }
         for (auto* pad : pads_)
             SDL_GameControllerClose(pad);
         renderer_.shutdown();

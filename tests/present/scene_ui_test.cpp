@@ -132,6 +132,27 @@ TEST_F(PresentScene, FillFractionStaysInRangeFromCodeAndContent) {
     const auto& ui = std::get<UiImage>(d.ui[0]);
     EXPECT_EQ(ui.fill, FillMethod::Horizontal);
     EXPECT_FLOAT_EQ(ui.fillAmount, 0.4f);
+    // Content numbers the origins per method; the renderer names them.
+    struct Origin {
+        const char* method;
+        int origin;
+        FillMethod drawn;
+        FillOrigin from;
+    };
+    for (const Origin& o : {Origin{"horizontal", 1, FillMethod::Horizontal, FillOrigin::Right},
+                            Origin{"vertical", 0, FillMethod::Vertical, FillOrigin::Bottom},
+                            Origin{"vertical", 1, FillMethod::Vertical, FillOrigin::Top},
+                            Origin{"radial", 0, FillMethod::Radial, FillOrigin::Bottom},
+                            Origin{"radial", 1, FillMethod::Radial, FillOrigin::Right},
+                            Origin{"radial", 2, FillMethod::Radial, FillOrigin::Top},
+                            Origin{"radial", 3, FillMethod::Radial, FillOrigin::Left}}) {
+        img->fillMethod = o.method;
+        img->fillOrigin = o.origin;
+        DrawList list = drawn();
+        const auto& drawnImage = std::get<UiImage>(list.ui.at(0));
+        EXPECT_EQ(drawnImage.fill, o.drawn) << o.method << " " << o.origin;
+        EXPECT_EQ(drawnImage.origin, o.from) << o.method << " " << o.origin;
+    }
 }
 
 TEST_F(PresentScene, ButtonTintShowsItsState) {

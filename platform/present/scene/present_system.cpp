@@ -298,8 +298,9 @@ void PresentSystem::buildDrawList(DrawList& out) {
         Color bg = camera->background;
         v.clear = bg;
         // A little lighter at the horizon, deeper overhead: the sky reads as a dome.
-        v.skyHorizon =
-            camera->skyHorizon.a > 0 ? camera->skyHorizon : lerp(bg, Color{1, 0.92f, 0.85f, 1}, 0.14f);
+        Color glow{std::min(bg.r * 1.5f + 0.03f, 1.0f), std::min(bg.g * 1.5f + 0.03f, 1.0f),
+                   std::min(bg.b * 1.5f + 0.03f, 1.0f), 1};
+        v.skyHorizon = camera->skyHorizon.a > 0 ? camera->skyHorizon : glow;
         v.skyTop = camera->skyTop.a > 0 ? camera->skyTop : scaled(bg, 0.55f);
         v.skyHorizon.a = v.skyTop.a = 1;
         out.fog.enabled = camera->fog;
