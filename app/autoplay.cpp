@@ -25,8 +25,10 @@ std::vector<Leap> leapsOf(eb::Engine& e) {
     if (spans.empty()) return leaps;
     float reach = spans[0].b, top = spans[0].top;
     for (std::size_t i = 1; i < spans.size(); ++i) {
-        if (spans[i].top > top + 0.01f) leaps.push_back({spans[i].a, spans[i].a + 1});
-        else if (spans[i].a > reach) leaps.push_back({reach, spans[i].a});
+        if (spans[i].top > top + 0.01f)
+            leaps.push_back({spans[i].a, spans[i].a + 1});
+        else if (spans[i].a > reach)
+            leaps.push_back({reach, spans[i].a});
         reach = std::max(reach, spans[i].b);
     }
     return leaps;
@@ -49,7 +51,6 @@ bool policyPress(eb::Engine& e, const std::vector<Leap>& leaps, long long frame,
     }
     return false;
 }
-
 
 namespace {
 
@@ -108,7 +109,6 @@ Attempt play(const SessionSetup& base, std::set<long long>& presses, double dt, 
 }
 
 } // namespace
-
 
 AutoplayResult autoplay(const SessionSetup& setup, double dt, long long maxFrames) {
     AutoplayResult r;
@@ -173,8 +173,11 @@ AutoplayResult autoplay(const SessionSetup& setup, double dt, long long maxFrame
     r.replay.frames = best.endFrame + (r.won ? 30 : 0);
     r.replay.presses = presses;
     char where[96];
-    std::snprintf(where, sizeof where, " (ball last at %.1f, %.1f, %.1f)", best.ball.x, best.ball.y, best.ball.z);
-    r.message = (r.won ? "won at frame " : best.outcome == Outcome::Lost ? "lost at frame " : "still running at frame ") +
+    std::snprintf(where, sizeof where, " (ball last at %.1f, %.1f, %.1f)", best.ball.x, best.ball.y,
+                  best.ball.z);
+    r.message = (r.won                           ? "won at frame "
+                 : best.outcome == Outcome::Lost ? "lost at frame "
+                                                 : "still running at frame ") +
                 std::to_string(best.endFrame) + where;
     return r;
 }

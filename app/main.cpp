@@ -1,7 +1,7 @@
 // emberball: the game, windowed or headless.
+#include "app/autoplay.hpp"
 #include "app/options.hpp"
 #include "app/replay.hpp"
-#include "app/autoplay.hpp"
 #include "app/session.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     fs::path data = opt.dataDir.empty() ? defaultDataDir() : fs::path(opt.dataDir);
     std::error_code ec;
     fs::create_directories(data, ec);
-    if (ec || !fs::is_directory(data)) return fail("cannot use data folder " + data.string() + ": " + ec.message(), 2);
+    if (ec || !fs::is_directory(data))
+        return fail("cannot use data folder " + data.string() + ": " + ec.message(), 2);
 
     std::unique_ptr<eb::Frontend> frontend;
     if (!opt.headless) {
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
 
     if (!opt.autoplay.empty()) {
         SessionSetup setup{content, data / "autoplay", opt.seed, opt.scene};
-        AutoplayResult r = autoplay(setup, opt.dt.value_or(1.0 / 60.0), opt.frames < 0 ? 60 * 300 : opt.frames);
+        AutoplayResult r =
+            autoplay(setup, opt.dt.value_or(1.0 / 60.0), opt.frames < 0 ? 60 * 300 : opt.frames);
         std::fprintf(stderr, "autoplay: %s after %d attempts, %zu presses\n", r.message.c_str(), r.attempts,
                      r.replay.presses.size());
         std::string err = eb::writeFileAtomic(opt.autoplay, r.replay.serialize());

@@ -93,7 +93,8 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
             std::size_t start = 0;
             while (start <= v.size()) {
                 auto comma = v.find(',', start);
-                std::string item = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                std::string item =
+                    v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 long long f = 0;
                 if (!parseInt(item, f) || f < 1) {
                     error = "--press-at: \"" + item + "\" is not a frame number (frames count from 1)";
@@ -113,7 +114,8 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
             if (!value(o.screenshot)) return false;
         } else if (a == "--log-level") {
             if (!value(o.logLevel)) return false;
-            if (o.logLevel != "info" && o.logLevel != "warning" && o.logLevel != "error" && o.logLevel != "off") {
+            if (o.logLevel != "info" && o.logLevel != "warning" && o.logLevel != "error" &&
+                o.logLevel != "off") {
                 error = "--log-level: \"" + o.logLevel + "\" is not one of info, warning, error, off";
                 return false;
             }

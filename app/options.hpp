@@ -7,10 +7,10 @@
 #include <vector>
 
 struct AppOptions {
-    std::string scene;          // empty: the first scene of the list
+    std::string scene; // empty: the first scene of the list
     bool headless = false;
-    long long frames = -1;      // -1: run until quit
-    std::optional<double> dt;   // fixed frame time
+    long long frames = -1;    // -1: run until quit
+    std::optional<double> dt; // fixed frame time
     std::uint64_t seed = 0;
     bool seedGiven = false;
     std::string dataDir, contentDir;

@@ -11,7 +11,8 @@ std::string Replay::serialize() const {
     std::snprintf(dtText, sizeof dtText, "%.17g", dt);
     o << "emberball-replay " << version << "\nseed " << seed << "\ndt " << dtText << "\nscene " << scene
       << "\nframes " << frames << "\n";
-    for (auto p : presses) o << "press " << p << "\n";
+    for (auto p : presses)
+        o << "press " << p << "\n";
     return o.str();
 }
 
@@ -37,7 +38,8 @@ bool Replay::parse(const std::string& text, Replay& r, std::string& error) {
         };
         long long v = 0;
         if (!header) {
-            if (key != "emberball-replay" || !num(val, v) || v < 1) return bad("not a replay file (no header)");
+            if (key != "emberball-replay" || !num(val, v) || v < 1)
+                return bad("not a replay file (no header)");
             if (v > kVersion) return bad("replay format " + val + " is newer than this game understands");
             r.version = static_cast<int>(v);
             header = true;

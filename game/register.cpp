@@ -11,4 +11,7 @@ void registerGameTypes(eb::Engine& engine) {
     registerLevelTypes(engine);
     registerFlowTypes(engine);
     registerShopTypes(engine);
+    registerFeedbackTypes(engine);
+    registerAudioTypes(engine);
+    registerServicesTypes(engine);
 }

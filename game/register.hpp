@@ -14,3 +14,6 @@ void registerHazardsTypes(eb::Engine& engine);
 void registerLevelTypes(eb::Engine& engine);
 void registerFlowTypes(eb::Engine& engine);
 void registerShopTypes(eb::Engine& engine);
+void registerFeedbackTypes(eb::Engine& engine);
+void registerAudioTypes(eb::Engine& engine);
+void registerServicesTypes(eb::Engine& engine);

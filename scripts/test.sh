@@ -8,13 +8,16 @@ jobs=$(nproc)
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
+echo "== formatting"
+scripts/check-format.sh
+
 echo "== release build"
-cmake --preset release >/dev/null
+cmake --preset release -DEB_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
 echo "== sanitizer build (address + undefined)"
-cmake --preset asan >/dev/null
+cmake --preset asan -DEB_WERROR=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan -j "$jobs" --output-on-failure
 

@@ -18,7 +18,8 @@ public:
 };
 
 struct BenchWorld {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("eb_bench_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("eb_bench_" + std::to_string(::getpid()));
     eb::Engine engine{{dir / "content", dir / "data", 1}};
     BenchWorld() {
         eb::log::setLevel(eb::LogLevel::Error);
@@ -31,11 +32,12 @@ struct BenchWorld {
 eb::Json sceneOf(int count) {
     eb::Json objs = eb::Json::array();
     for (int i = 0; i < count; ++i)
-        objs.push_back({{"name", "Obj" + std::to_string(i)},
-                        {"tag", i % 2 ? "Enemy" : "Floor"},
-                        {"position", {i * 1.5, 0, 0}},
-                        {"rotation", {0, i % 360, 0}},
-                        {"components", {{{"type", "Tick"}, {"speed", 2.5}}, {{"type", "Mesh"}, {"color", "#ff8800"}}}}});
+        objs.push_back(
+            {{"name", "Obj" + std::to_string(i)},
+             {"tag", i % 2 ? "Enemy" : "Floor"},
+             {"position", {i * 1.5, 0, 0}},
+             {"rotation", {0, i % 360, 0}},
+             {"components", {{{"type", "Tick"}, {"speed", 2.5}}, {{"type", "Mesh"}, {"color", "#ff8800"}}}}});
     return {{"objects", objs}};
 }
 
@@ -46,7 +48,8 @@ static void BM_EachFrameDispatch(benchmark::State& state) {
     w.engine.loadSceneFromJson(sceneOf(10000), "Bench", 0, "bench.json");
     w.engine.frame(1.0f / 60); // first-frame steps
     // Only the each-frame step is timed: one call per object.
-    for (auto _ : state) w.engine.frame(0);
+    for (auto _ : state)
+        w.engine.frame(0);
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_EachFrameDispatch)->Unit(benchmark::kMicrosecond);

@@ -48,7 +48,7 @@ float advance(float x, float speed) {
 // ---------------------------------------------------------------- engine
 
 class BenchTrigger : public eb::Behaviour {
-  public:
+public:
     float speed = 0;
     void fixedUpdate() override {
         eb::Vec3 p = object()->position();
@@ -59,7 +59,7 @@ class BenchTrigger : public eb::Behaviour {
 };
 
 class BenchBall : public eb::Behaviour {
-  public:
+public:
     int contacts = 0;
     eb::RigidBody* rb = nullptr;
     void awake() override { rb = get<eb::RigidBody>(); }

@@ -6,7 +6,7 @@
 #include <string>
 
 class GameManager : public eb::Behaviour {
-  public:
+public:
     eb::Ref<eb::SceneObject> gameOver;
     eb::Ref<eb::SceneObject> LevelProgress;
     eb::Ref<eb::SceneObject> Spawns; // unused; content sets it

@@ -3,7 +3,7 @@
 #include "platform/core/engine.hpp"
 
 class LoadData : public eb::Behaviour {
-  public:
+public:
     void awake() override;
     // Both leave an unreadable-file error to the caller.
     void LoadInfo();

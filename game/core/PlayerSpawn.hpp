@@ -4,7 +4,7 @@
 
 // A fixed-template ball spawner for content that does not use the selected ball.
 class PlayerSpawn : public eb::Behaviour {
-  public:
+public:
     eb::TemplateRef playerOne;
     eb::Ref<eb::SceneObject> SpawnPosition;
     int weaponID = 0;
@@ -16,7 +16,7 @@ class PlayerSpawn : public eb::Behaviour {
 
 // Values content keeps on breakables; no rule reads them.
 class BreakablePoint : public eb::Behaviour {
-  public:
+public:
     int ScoreValue = 1;
     int GemValue = 0;
     static void reflect(eb::TypeBuilder<BreakablePoint>& t);

@@ -4,7 +4,7 @@
 #include "platform/present/scene/components.hpp"
 
 class StarPickup : public eb::Behaviour {
-  public:
+public:
     eb::TemplateRef BlueBall;    // ball 1
     eb::TemplateRef RedBall;     // ball 5
     eb::TemplateRef RainbowBall; // ball 3

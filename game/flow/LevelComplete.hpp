@@ -3,6 +3,6 @@
 #include "platform/core/engine.hpp"
 
 class LevelComplete : public eb::Behaviour {
-  public:
+public:
     void onTriggerEnter(const eb::TriggerContact& contact) override;
 };

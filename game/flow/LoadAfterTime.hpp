@@ -6,7 +6,7 @@
 #include <string>
 
 class LoadAfterTime : public eb::Behaviour {
-  public:
+public:
     std::string levelToLoad;
     float waitTime = 0;
     bool world1 = false;

@@ -5,7 +5,7 @@
 #include <string>
 
 class LoadLevelMenu : public eb::Behaviour {
-  public:
+public:
     std::string levelToLoad;
     void LoadLevel() { eb::engine().loadScene(levelToLoad); }
     static void reflect(eb::TypeBuilder<LoadLevelMenu>& t) {

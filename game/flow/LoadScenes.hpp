@@ -6,7 +6,7 @@
 #include <string>
 
 class LoadScenes : public eb::Behaviour {
-  public:
+public:
     std::string levelToLoad;
     float secToWait = 0;
     bool isLevel = false;

@@ -3,7 +3,7 @@
 #include "platform/core/engine.hpp"
 
 class Pause : public eb::Behaviour {
-  public:
+public:
     eb::Ref<eb::SceneObject> PauseButton;
     eb::Ref<eb::SceneObject> PauseMenu;
 
@@ -13,13 +13,13 @@ class Pause : public eb::Behaviour {
     void Retry();
     static void reflect(eb::TypeBuilder<Pause>& t);
 
-  private:
+private:
     void show(bool paused);
 };
 
 // Reloads the running scene and changes nothing else.
 class Retry : public eb::Behaviour {
-  public:
+public:
     void Retry1() { eb::engine().loadScene(eb::engine().sceneBuildIndex()); }
     static void reflect(eb::TypeBuilder<Retry>& t) { t.op("Retry1", &Retry::Retry1); }
 };

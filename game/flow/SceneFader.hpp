@@ -7,7 +7,7 @@
 #include <string>
 
 class SceneFader : public eb::Behaviour {
-  public:
+public:
     eb::Ref<eb::Image> img;
     eb::AssetRef<eb::FadeCurve> curve;
 
@@ -17,6 +17,6 @@ class SceneFader : public eb::Behaviour {
     eb::Routine FadeOut(std::string scene);
     static void reflect(eb::TypeBuilder<SceneFader>& t);
 
-  private:
+private:
     void setOpacity(float t);
 };

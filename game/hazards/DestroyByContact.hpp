@@ -8,7 +8,7 @@
 
 // One rule set for the ball (isPlayer), breakables (isDestructible) and enemies (isEnemy).
 class DestroyByContact : public eb::Behaviour {
-  public:
+public:
     int playerHealth = 1;
     int EnemyHealth = 1;
     int BreakeableHealth = 1;
@@ -34,13 +34,13 @@ class DestroyByContact : public eb::Behaviour {
     void addPoint();
     static void reflect(eb::TypeBuilder<DestroyByContact>& t);
 
-  private:
+private:
     void deathAt(int hitPoints);
 };
 
 // Rewards each counted contact with gems and a fever point; never removes itself.
 class DestroyByContact2 : public eb::Behaviour {
-  public:
+public:
     int playerHealth = 1;
     int damage = 1;
     eb::TemplateRef explosion;

@@ -9,7 +9,7 @@
 
 // A filled bar: fills with the fever points, then counts the fever down and ends it.
 class FeverBar : public eb::Behaviour {
-  public:
+public:
     float maxTime = 0.065f; // fill per fever point
     float CurrentTime = 0;
     float maxFeverTime = 12;
@@ -29,7 +29,7 @@ class FeverBar : public eb::Behaviour {
     void offFever();
     static void reflect(eb::TypeBuilder<FeverBar>& t);
 
-  private:
+private:
     eb::Ref<eb::Image> timeBar;
     eb::Color colorToTurnBackTo{1, 1, 1, 1};
     eb::Ref<eb::SceneObject> FireInstance;
@@ -37,7 +37,7 @@ class FeverBar : public eb::Behaviour {
 
 // Shrinks a meter, shows a fire object and ends fever 15 s later.
 class FeverActivator : public eb::Behaviour {
-  public:
+public:
     static inline bool setFeveractive = false; // the fever flag
     eb::Ref<eb::SceneObject> Fire;
     eb::Ref<eb::SceneObject> FeverMeter;
@@ -54,7 +54,7 @@ class FeverActivator : public eb::Behaviour {
 
 // Removed after counted contacts; may show its own game-over panel.
 class FeverDestruction : public eb::Behaviour {
-  public:
+public:
     int playerHealth = 1;
     int damage = 1;
     eb::Ref<eb::SceneObject> GameOver;

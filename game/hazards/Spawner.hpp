@@ -7,7 +7,7 @@
 
 // Spawns one of its first two enemy templates at a random point around itself, again and again.
 class Spawner : public eb::Behaviour {
-  public:
+public:
     std::vector<eb::TemplateRef> enemies;
     eb::Vec3 spawnValues{}; // half-widths along X and Z
     float spawnWait = 0;
@@ -22,13 +22,13 @@ class Spawner : public eb::Behaviour {
     eb::Routine SpawnWaves();
     static void reflect(eb::TypeBuilder<Spawner>& t);
 
-  private:
+private:
     bool warnedMissing_ = false;
 };
 
 // Travels at a constant velocity along its own axes.
 class Enemy : public eb::Behaviour {
-  public:
+public:
     float speed = 0.5f;
     float Yvalue = 0;
     float ZValue = 0;
@@ -39,24 +39,24 @@ class Enemy : public eb::Behaviour {
 
 // Removes its object on entering a "KillZone".
 class enemyBounds : public eb::Behaviour {
-  public:
+public:
     void onTriggerEnter(const eb::TriggerContact& contact) override;
 };
 
 // Removes its object on entering a "KillZoneFloor".
 class enemyBoundsFloor : public eb::Behaviour {
-  public:
+public:
     void onTriggerEnter(const eb::TriggerContact& contact) override;
 };
 
 // Removes its object once it has lived `deathtimer` seconds.
 class destroyMe : public eb::Behaviour {
-  public:
+public:
     float deathtimer = 10;
 
     void update() override;
     static void reflect(eb::TypeBuilder<destroyMe>& t);
 
-  private:
+private:
     float timer = 0;
 };

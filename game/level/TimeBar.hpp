@@ -5,7 +5,7 @@
 #include "platform/present/scene/components.hpp"
 
 class TimeBar : public eb::Behaviour {
-  public:
+public:
     float MaxTime = 20;
     float ActiveTime = 0;
     eb::Ref<eb::SceneObject> Goal;
@@ -17,6 +17,6 @@ class TimeBar : public eb::Behaviour {
     void AnimateBar1();
     static void reflect(eb::TypeBuilder<TimeBar>& t);
 
-  private:
+private:
     eb::Ref<eb::Image> timeBar;
 };

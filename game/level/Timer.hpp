@@ -6,7 +6,7 @@
 #include <string>
 
 class Timer : public eb::Behaviour {
-  public:
+public:
     // Never reset: the distance carries on across restarts and scenes.
     static inline float timePassed = 0;
     eb::Ref<eb::Text> CountUpText;
@@ -14,7 +14,7 @@ class Timer : public eb::Behaviour {
     void update() override;
     static void reflect(eb::TypeBuilder<Timer>& t);
 
-  private:
+private:
     std::string newText;
     std::string str1 = ".";
     std::string result;

@@ -5,7 +5,7 @@
 #include "platform/present/scene/components.hpp"
 
 class TimerCountdown : public eb::Behaviour {
-  public:
+public:
     float countDown = 10;
     eb::Ref<eb::Text> CountUpText;
     eb::Ref<eb::SceneObject> ContinueButton;

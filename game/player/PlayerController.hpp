@@ -8,7 +8,7 @@
 
 // Runs forward at a constant speed; a tap jumps, twice at most between floor contacts.
 class PlayerController : public eb::Behaviour {
-  public:
+public:
     float moveSpeed = 0;
     float jumpForce = 0;
     float gravityScale = 0; // kept for content; motion does not use it
@@ -28,7 +28,7 @@ class PlayerController : public eb::Behaviour {
 
 // Extra gravity while falling, and while rising without a tap, for snappier jumps.
 class NewJump : public eb::Behaviour {
-  public:
+public:
     float fallMultiplier = 2.5f;
     float lowJumpMultiplier = 2.0f;
     eb::Ref<eb::RigidBody> rb;
@@ -40,7 +40,7 @@ class NewJump : public eb::Behaviour {
 
 // Every solid contact throws the body straight up; contacts in the next 0.2 s are ignored.
 class BallBounce : public eb::Behaviour {
-  public:
+public:
     eb::Ref<eb::RigidBody> rb;
     float impulseForce = 5;
 
@@ -48,6 +48,6 @@ class BallBounce : public eb::Behaviour {
     void AllowCollision();
     static void reflect(eb::TypeBuilder<BallBounce>& t);
 
-  private:
+private:
     bool ignoreNextCollision = false;
 };

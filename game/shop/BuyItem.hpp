@@ -3,7 +3,7 @@
 #include "platform/core/engine.hpp"
 
 class BuyItem : public eb::Behaviour {
-  public:
+public:
     int currentMoney = 0; // stored gems at first frame
     int ballPrice = 0;
     bool isLink = false;

@@ -20,7 +20,7 @@ struct SaveWriteError : std::runtime_error {
 };
 
 class SaveLoad : public eb::Behaviour {
-  public:
+public:
     using SaveData = eb::savefile::SaveData;
 
     // The last one started. It has no state of its own, so it keeps serving

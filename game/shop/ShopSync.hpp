@@ -6,7 +6,7 @@
 #include "platform/core/engine.hpp"
 
 class ShopSync : public eb::Behaviour {
-  public:
+public:
     bool loadOnOpen = false;
 
     void start() override;

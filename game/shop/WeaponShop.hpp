@@ -15,7 +15,7 @@ template <> struct FieldCodec<Weapon> { static void load(Weapon& v, const Json& 
 
 // One row of the shop.
 class ItemHolder : public eb::Behaviour {
-  public:
+public:
     int itemID = 0; // ball number, set when the row is built
     eb::Ref<eb::Text> itemName;
     eb::Ref<eb::Text> itemPrice;
@@ -27,7 +27,7 @@ class ItemHolder : public eb::Behaviour {
 
 // A row's button: buys, unlocks or selects its ball.
 class BuyButton : public eb::Behaviour {
-  public:
+public:
     int weaponID = 0; // set when the row is built; 0 means none
     eb::Ref<eb::Text> buttonText;
 
@@ -35,12 +35,12 @@ class BuyButton : public eb::Behaviour {
     void UpdateBuyButton();
     static void reflect(eb::TypeBuilder<BuyButton>& t);
 
-  private:
+private:
     void selectAndRefresh();
 };
 
 class WeaponShop : public eb::Behaviour {
-  public:
+public:
     // The last shop shown. Kept after its scene has gone: its catalogue is
     // what the save file is written from and read into.
     static inline eb::Keep<WeaponShop> weaponShop;
@@ -61,6 +61,6 @@ class WeaponShop : public eb::Behaviour {
 
     static void reflect(eb::TypeBuilder<WeaponShop>& t);
 
-  private:
+private:
     std::vector<eb::Ref<eb::SceneObject>> itemHolderList; // catalogue order
 };

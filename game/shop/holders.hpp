@@ -7,7 +7,7 @@
 #include <vector>
 
 class StorePanel : public eb::Behaviour {
-  public:
+public:
     eb::Ref<eb::SceneObject> itemImageLock;
     eb::Ref<eb::SceneObject> itemImageUnlock;
     eb::Ref<eb::SceneObject> itemName;
@@ -29,7 +29,7 @@ class StorePanel : public eb::Behaviour {
 };
 
 class CardPanel : public eb::Behaviour {
-  public:
+public:
     eb::Ref<eb::Text> cannonName;
     eb::Ref<eb::Text> cannonPrice;
     eb::Ref<eb::Image> cannonImage;
@@ -44,13 +44,13 @@ class CardPanel : public eb::Behaviour {
 };
 
 class Cannon : public eb::Behaviour {
-  public:
+public:
     int cost = 0;
     static void reflect(eb::TypeBuilder<Cannon>& t) { t.field("cost", &Cannon::cost); }
 };
 
 class CannonArray : public eb::Behaviour {
-  public:
+public:
     std::vector<eb::AssetRef<eb::Sprite>> cannonImages;
     std::vector<eb::TemplateRef> cannonPrefabs;
     static void reflect(eb::TypeBuilder<CannonArray>& t) {

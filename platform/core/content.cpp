@@ -23,8 +23,8 @@ std::string lineCol(const std::string& text, std::size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
-const char* const kObjectKeys[] = {"name",     "tag",        "active",   "position", "rotation",
-                                   "scale",    "keep",       "template", "components", "children"};
+const char* const kObjectKeys[] = {"name",  "tag",  "active",   "position",   "rotation",
+                                   "scale", "keep", "template", "components", "children"};
 
 } // namespace
 
@@ -190,11 +190,14 @@ std::shared_ptr<SceneObject> ContentLoader::buildObject(const Json& j, SceneObje
 }
 
 void ContentLoader::build(const Json& objects, const std::string& file,
-                          std::vector<std::shared_ptr<SceneObject>>& built, std::vector<SceneObject*>& roots) {
+                          std::vector<std::shared_ptr<SceneObject>>& built,
+                          std::vector<SceneObject*>& roots) {
     LoadContext ctx;
     ctx.file = file;
     ctx.assets = &engine.assets();
-    ctx.resolve = [&roots](SceneObject* from, const std::string& path) { return resolvePath(from, path, roots); };
+    ctx.resolve = [&roots](SceneObject* from, const std::string& path) {
+        return resolvePath(from, path, roots);
+    };
     if (!objects.is_array()) throw ContentError(file + ": \"objects\" must be a list");
     for (std::size_t i = 0; i < objects.size(); ++i) {
         ctx.where = {"objects[" + std::to_string(i) + "]"};
@@ -202,7 +205,8 @@ void ContentLoader::build(const Json& objects, const std::string& file,
         roots.push_back(o.get());
     }
     ctx.where.clear();
-    for (auto& d : ctx.deferred) d();
+    for (auto& d : ctx.deferred)
+        d();
 }
 
 std::shared_ptr<SceneObject> ContentLoader::buildOne(const Json& object, const std::string& file,
@@ -211,12 +215,15 @@ std::shared_ptr<SceneObject> ContentLoader::buildOne(const Json& object, const s
     LoadContext ctx;
     ctx.file = file;
     ctx.assets = &engine.assets();
-    ctx.resolve = [&roots](SceneObject* from, const std::string& path) { return resolvePath(from, path, roots); };
+    ctx.resolve = [&roots](SceneObject* from, const std::string& path) {
+        return resolvePath(from, path, roots);
+    };
     ctx.where = {"template"};
     auto o = buildObject(object, nullptr, ctx, built);
     roots.push_back(o.get());
     ctx.where.clear();
-    for (auto& d : ctx.deferred) d();
+    for (auto& d : ctx.deferred)
+        d();
     return o;
 }
 
@@ -227,7 +234,8 @@ TemplateRef ContentLoader::getTemplate(const std::string& name) {
     if (std::find(loadingTemplates_.begin(), loadingTemplates_.end(), name) != loadingTemplates_.end())
         throw ContentError("template \"" + name + "\" contains itself");
     auto file = engine.options().contentDir / "templates" / (name + ".json");
-    if (!std::filesystem::exists(file)) throw ContentError("no template \"" + name + "\" (" + file.string() + ")");
+    if (!std::filesystem::exists(file))
+        throw ContentError("no template \"" + name + "\" (" + file.string() + ")");
     auto data = std::make_shared<TemplateData>();
     data->name = name;
     data->file = file.string();
@@ -250,23 +258,34 @@ TemplateRef ContentLoader::getTemplate(const std::string& name) {
 
 std::string LoadContext::place() const {
     std::string s = file;
-    for (std::size_t i = 0; i < where.size(); ++i) s += (i == 0 ? ": " : " / ") + where[i];
+    for (std::size_t i = 0; i < where.size(); ++i)
+        s += (i == 0 ? ": " : " / ") + where[i];
     return s;
 }
 
-void LoadContext::fail(const std::string& what) const { throw ContentError(place() + ": " + what); }
+void LoadContext::fail(const std::string& what) const {
+    throw ContentError(place() + ": " + what);
+}
 
 std::string jsonKind(const Json& j) {
     switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return "a boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "a whole number";
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "a list";
-    case Json::value_t::object: return "an object";
-    default: return "something else";
+    case Json::value_t::number_unsigned:
+        return "a whole number";
+    case Json::value_t::number_float:
+        return "a number";
+    case Json::value_t::string:
+        return "a string";
+    case Json::value_t::array:
+        return "a list";
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "something else";
     }
 }
 
@@ -295,7 +314,8 @@ void FieldCodec<Color>::load(Color& v, const Json& j, LoadContext& ctx) {
         v = {byte(0), byte(1), byte(2), s.size() == 9 ? byte(3) : 1.0f};
         return;
     }
-    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) ctx.fail("expected a colour [r, g, b] or [r, g, b, a]");
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4))
+        ctx.fail("expected a colour [r, g, b] or [r, g, b, a]");
     float c[4] = {1, 1, 1, 1};
     for (std::size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) ctx.fail("colour components must be numbers");
@@ -304,8 +324,9 @@ void FieldCodec<Color>::load(Color& v, const Json& j, LoadContext& ctx) {
     v = {c[0], c[1], c[2], c[3]};
 }
 
-void deferObjectPath(const Json& j, LoadContext& ctx, std::function<void()> clear,
-                     std::function<void(SceneObject*, const std::string& place, const std::string& path)> apply) {
+void deferObjectPath(
+    const Json& j, LoadContext& ctx, std::function<void()> clear,
+    std::function<void(SceneObject*, const std::string& place, const std::string& path)> apply) {
     if (j.is_null()) {
         clear();
         return;
@@ -348,7 +369,8 @@ bool Binding::call() const {
 void FieldCodec<Binding>::load(Binding& v, const Json& j, LoadContext& ctx) {
     if (!j.is_object()) ctx.fail("expected a binding { \"target\", \"component\", \"op\" [, \"arg\"] }");
     for (auto& [k, val] : j.items())
-        if (k != "target" && k != "component" && k != "op" && k != "arg") ctx.fail("unknown binding key \"" + k + "\"");
+        if (k != "target" && k != "component" && k != "op" && k != "arg")
+            ctx.fail("unknown binding key \"" + k + "\"");
     auto str = [&](const char* key, bool required) -> std::string {
         auto it = j.find(key);
         if (it == j.end()) {

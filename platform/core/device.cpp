@@ -10,12 +10,14 @@ namespace eb {
 namespace {
 bool webAddress(const std::string& url) {
     auto lower = url.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     bool scheme = lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0;
     if (!scheme) return false;
     // A host name must follow the scheme.
     std::size_t hostAt = url.find("://") + 3;
-    if (hostAt >= url.size() || !(std::isalnum(static_cast<unsigned char>(url[hostAt])) || url[hostAt] == '['))
+    if (hostAt >= url.size() ||
+        !(std::isalnum(static_cast<unsigned char>(url[hostAt])) || url[hostAt] == '['))
         return false;
     // Only the characters an address may carry, so no handler reads it as more than one address.
     const std::string allowed = "-._~:/?#[]@!$&()*+,;=%";

@@ -22,8 +22,12 @@ template <class F> void guarded(Component* c, const char* hook, F&& f) {
 }
 } // namespace
 
-double routineClock() { return g_current ? g_current->time().time : 0.0; }
-std::uint64_t routineFrame() { return g_current ? g_current->time().frameCount : 0; }
+double routineClock() {
+    return g_current ? g_current->time().time : 0.0;
+}
+std::uint64_t routineFrame() {
+    return g_current ? g_current->time().frameCount : 0;
+}
 
 void Routine::promise_type::unhandled_exception() {
     try {
@@ -40,10 +44,18 @@ void Routine::promise_type::unhandled_exception() {
 void Behaviour::invoke(std::string_view operation, float delaySeconds) {
     Engine::current().invoke(this, operation, delaySeconds);
 }
-void Behaviour::cancelInvoke() { Engine::current().cancelInvokes(this); }
-void Behaviour::startRoutine(Routine&& routine) { Engine::current().startRoutine(this, std::move(routine)); }
-bool Behaviour::startRoutine(std::string_view name) { return Engine::current().startRoutine(this, name); }
-void Behaviour::stopAllRoutines() { Engine::current().stopRoutines(this); }
+void Behaviour::cancelInvoke() {
+    Engine::current().cancelInvokes(this);
+}
+void Behaviour::startRoutine(Routine&& routine) {
+    Engine::current().startRoutine(this, std::move(routine));
+}
+bool Behaviour::startRoutine(std::string_view name) {
+    return Engine::current().startRoutine(this, name);
+}
+void Behaviour::stopAllRoutines() {
+    Engine::current().stopRoutines(this);
+}
 
 // ---------------------------------------------------------------- SceneObject
 
@@ -56,15 +68,22 @@ void SceneObject::setActive(bool active) {
 Vec3 SceneObject::position() const {
     return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
 }
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-Vec3 SceneObject::lossyScale() const { return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_; }
-Vec3 SceneObject::transformPoint(const Vec3& local) const { return position() + rotation() * scale(lossyScale(), local); }
+Quat SceneObject::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+Vec3 SceneObject::lossyScale() const {
+    return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+Vec3 SceneObject::transformPoint(const Vec3& local) const {
+    return position() + rotation() * scale(lossyScale(), local);
+}
 
 void SceneObject::setPosition(const Vec3& p) {
     if (!parent_) return setLocalPosition(p);
     Vec3 s = parent_->lossyScale();
     Vec3 local = parent_->rotation().conjugate() * (p - parent_->position());
-    setLocalPosition({s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0});
+    setLocalPosition(
+        {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0});
 }
 void SceneObject::setRotation(const Quat& q) {
     setLocalRotation(parent_ ? parent_->rotation().conjugate() * q : q);
@@ -96,7 +115,8 @@ SceneObject* SceneObject::findChild(std::string_view path) const {
 
 SceneObject* SceneObject::root() {
     SceneObject* r = this;
-    while (r->parent_) r = r->parent_;
+    while (r->parent_)
+        r = r->parent_;
     return r;
 }
 
@@ -140,7 +160,9 @@ Engine& Engine::current() {
     }
     return *g_current;
 }
-bool Engine::exists() { return g_current != nullptr; }
+bool Engine::exists() {
+    return g_current != nullptr;
+}
 
 bool Engine::loadSceneList(std::string& error) {
     auto file = options_.contentDir / "scenes.json";
@@ -152,7 +174,8 @@ bool Engine::loadSceneList(std::string& error) {
         for (std::size_t i = 0; i < j["scenes"].size(); ++i) {
             auto& n = j["scenes"][i];
             if (!n.is_string())
-                throw ContentError(file.string() + ": scenes[" + std::to_string(i) + "] must be a scene name");
+                throw ContentError(file.string() + ": scenes[" + std::to_string(i) +
+                                   "] must be a scene name");
             std::string name = n.get<std::string>();
             if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
                 throw ContentError(file.string() + ": scenes[" + std::to_string(i) + "] is not a valid name");
@@ -237,8 +260,8 @@ void Engine::doPendingLoad() {
     loadSceneNow(req.first);
 }
 
-bool Engine::buildScene(const Json& scene, const std::string& file, std::vector<std::shared_ptr<SceneObject>>& built,
-                        Json& settings) {
+bool Engine::buildScene(const Json& scene, const std::string& file,
+                        std::vector<std::shared_ptr<SceneObject>>& built, Json& settings) {
     try {
         if (!scene.is_object()) throw ContentError(file + ": a scene must be a JSON object");
         for (auto& [k, v] : scene.items())
@@ -257,13 +280,15 @@ bool Engine::buildScene(const Json& scene, const std::string& file, std::vector<
     }
 }
 
-bool Engine::loadSceneFromJson(const Json& scene, const std::string& name, int buildIndex, const std::string& file) {
+bool Engine::loadSceneFromJson(const Json& scene, const std::string& name, int buildIndex,
+                               const std::string& file) {
     std::vector<std::shared_ptr<SceneObject>> built;
     Json settings;
     // Build first: a bad scene is refused and the running scene stays.
     if (!buildScene(scene, file, built, settings)) return false;
 
-    for (auto& s : systems_) s->onSceneUnloading();
+    for (auto& s : systems_)
+        s->onSceneUnloading();
     std::vector<SceneObject*> gone;
     for (auto& o : objects_)
         if (!o->parent_ && !o->keep_ && !o->removed_) markRemoved(o.get(), gone);
@@ -274,8 +299,10 @@ bool Engine::loadSceneFromJson(const Json& scene, const std::string& name, int b
     sceneName_ = name;
     sceneIndex_ = buildIndex;
     sceneSettings_ = settings;
-    for (auto& s : systems_) s->onSceneLoaded();
-    for (auto& o : built) registerObject(o);
+    for (auto& s : systems_)
+        s->onSceneLoaded();
+    for (auto& o : built)
+        registerObject(o);
     std::vector<Behaviour*> created;
     std::vector<SceneObject*> order;
     for (auto& o : built)
@@ -301,7 +328,8 @@ SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) 
     return o.get();
 }
 
-SceneObject* Engine::spawn(const TemplateRef& t, const Vec3& position, const Quat& rotation, SceneObject* parent) {
+SceneObject* Engine::spawn(const TemplateRef& t, const Vec3& position, const Quat& rotation,
+                           SceneObject* parent) {
     if (!t) {
         log::error("Cannot spawn: no template given");
         return nullptr;
@@ -320,7 +348,8 @@ SceneObject* Engine::spawn(const TemplateRef& t, const Vec3& position, const Qua
     }
     root->setPosition(position);
     root->setRotation(rotation);
-    for (auto& o : built) registerObject(o);
+    for (auto& o : built)
+        registerObject(o);
     activateTree(root.get());
     return root.get();
 }
@@ -329,9 +358,11 @@ SceneObject* Engine::spawn(const TemplateRef& t) {
     if (!t) return spawn(t, {}, {});
     Vec3 p{};
     Quat r{};
-    if (auto it = t.data->root.find("position"); it != t.data->root.end() && it->is_array() && it->size() == 3)
+    if (auto it = t.data->root.find("position");
+        it != t.data->root.end() && it->is_array() && it->size() == 3)
         p = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
-    if (auto it = t.data->root.find("rotation"); it != t.data->root.end() && it->is_array() && it->size() == 3)
+    if (auto it = t.data->root.find("rotation");
+        it != t.data->root.end() && it->is_array() && it->size() == 3)
         r = Quat::euler({(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()});
     return spawn(t, p, r);
 }
@@ -348,14 +379,18 @@ void Engine::activateTree(SceneObject* root) {
                 o->activeInHierarchy_ = now;
                 (now ? on : off).push_back(o);
             }
-            for (auto* c : o->children_) go(c, now, on, off);
+            for (auto* c : o->children_)
+                go(c, now, on, off);
         }
     };
     Walk::go(root, parentActive, on, off);
-    for (auto* o : off) disableComponents(o);
-    for (auto* o : on) enableComponents(o);
+    for (auto* o : off)
+        disableComponents(o);
+    for (auto* o : on)
+        enableComponents(o);
     std::vector<Behaviour*> created;
-    for (auto* o : on) createBehaviours(o, created);
+    for (auto* o : on)
+        createBehaviours(o, created);
     runCreation(created);
 }
 
@@ -443,7 +478,8 @@ void Engine::runFixedSteps() {
             if (b->removed_ || !b->enabled || !b->owner_->activeInHierarchy_) continue;
             guarded(b, "fixedUpdate", [&] { b->fixedUpdate(); });
         }
-        for (auto& s : systems_) s->onFixedStep(time_.fixedDeltaTime);
+        for (auto& s : systems_)
+            s->onFixedStep(time_.fixedDeltaTime);
         time_.inFixedStep = false;
         time_.deltaTime = frameDt;
     }
@@ -468,16 +504,18 @@ void Engine::runUpdates() {
 
 void Engine::invoke(Behaviour* b, std::string_view operation, float delay) {
     if (!b || !b->typeInfo() || !b->typeInfo()->ops.count(std::string(operation))) {
-        log::error("Trying to Invoke method: " + (b && b->typeInfo() ? b->typeInfo()->name : std::string("?")) + "." +
-                   std::string(operation) + " couldn't be called.");
+        log::error(
+            "Trying to Invoke method: " + (b && b->typeInfo() ? b->typeInfo()->name : std::string("?")) +
+            "." + std::string(operation) + " couldn't be called.");
         return;
     }
     timedCalls_.push_back({b, b->weak_from_this(), std::string(operation), time_.time + delay, timedSeq_++});
 }
 
 void Engine::cancelInvokes(Behaviour* b) {
-    timedCalls_.erase(std::remove_if(timedCalls_.begin(), timedCalls_.end(), [b](auto& t) { return t.b == b; }),
-                      timedCalls_.end());
+    timedCalls_.erase(
+        std::remove_if(timedCalls_.begin(), timedCalls_.end(), [b](auto& t) { return t.b == b; }),
+        timedCalls_.end());
 }
 
 void Engine::runTimedCalls() {
@@ -487,7 +525,8 @@ void Engine::runTimedCalls() {
                                     [&](const TimedCall& t) { return t.at > time_.time + 1e-9; });
     due.assign(std::make_move_iterator(it), std::make_move_iterator(timedCalls_.end()));
     timedCalls_.erase(it, timedCalls_.end());
-    std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.at != b.at ? a.at < b.at : a.seq < b.seq; });
+    std::sort(due.begin(), due.end(),
+              [](auto& a, auto& b) { return a.at != b.at ? a.at < b.at : a.seq < b.seq; });
     for (auto& t : due) {
         auto alive = t.alive.lock();
         if (!alive || t.b->removed_) continue;
@@ -542,10 +581,18 @@ void Engine::runRoutines() {
         if (p.frame >= time_.frameCount) continue; // waited in this very frame
         bool ready = false;
         switch (p.kind) {
-        case WaitKind::Seconds: ready = time_.time + 1e-9 >= p.until; break;
-        case WaitKind::Frame: ready = true; break;
-        case WaitKind::Until: ready = !p.condition || p.condition(); break;
-        case WaitKind::None: ready = true; break;
+        case WaitKind::Seconds:
+            ready = time_.time + 1e-9 >= p.until;
+            break;
+        case WaitKind::Frame:
+            ready = true;
+            break;
+        case WaitKind::Until:
+            ready = !p.condition || p.condition();
+            break;
+        case WaitKind::None:
+            ready = true;
+            break;
         }
         if (!ready) continue;
         r.h.resume();
@@ -554,8 +601,10 @@ void Engine::runRoutines() {
     // Sweep finished and stopped routines.
     std::size_t w = 0;
     for (std::size_t i = 0; i < routines_.size(); ++i) {
-        if (routines_[i].b && !routines_[i].h.done()) routines_[w++] = routines_[i];
-        else routines_[i].h.destroy();
+        if (routines_[i].b && !routines_[i].h.done())
+            routines_[w++] = routines_[i];
+        else
+            routines_[i].h.destroy();
     }
     routines_.resize(w);
 }
@@ -597,7 +646,8 @@ void Engine::keepAcrossLoads(SceneObject* obj) {
 
 void Engine::markRemoved(SceneObject* obj, std::vector<SceneObject*>& out) {
     if (obj->removed_) return;
-    for (auto* c : obj->children_) markRemoved(c, out);
+    for (auto* c : obj->children_)
+        markRemoved(c, out);
     disableComponents(obj);
     for (auto& c : obj->components_) {
         if (c->isBehaviour()) cancelInvokes(static_cast<Behaviour*>(c.get()));
@@ -616,8 +666,10 @@ void Engine::purgeRemoved() {
     // Routine frames go before their behaviours can be freed.
     std::size_t w = 0;
     for (std::size_t i = 0; i < routines_.size(); ++i) {
-        if (routines_[i].b && !routines_[i].b->removed_) routines_[w++] = routines_[i];
-        else routines_[i].h.destroy();
+        if (routines_[i].b && !routines_[i].b->removed_)
+            routines_[w++] = routines_[i];
+        else
+            routines_[i].h.destroy();
     }
     routines_.resize(w);
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->removed_; }),
@@ -633,7 +685,8 @@ void Engine::endOfFrame() {
         for (auto& d : now)
             if (auto* o = d.obj.get()) destroy(o);
     }
-    for (auto& s : systems_) s->onBeforeRemovals();
+    for (auto& s : systems_)
+        s->onBeforeRemovals();
     if (!removeQueue_.empty()) {
         std::vector<SceneObject*> gone;
         for (auto* o : removeQueue_) {
@@ -658,14 +711,17 @@ void Engine::frame(float realDeltaSeconds) {
     time_.unscaledDeltaTime = real;
     time_.deltaTime = real * time_.timeScale;
     time_.time += time_.deltaTime;
-    for (auto& s : systems_) s->onFrameStart();
+    for (auto& s : systems_)
+        s->onFrameStart();
     runStarts();
     runFixedSteps();
     runUpdates();
     runTimedCalls();
     runRoutines();
-    for (auto& s : systems_) s->onLateFrame(time_.deltaTime);
-    for (auto& s : systems_) s->onRender();
+    for (auto& s : systems_)
+        s->onLateFrame(time_.deltaTime);
+    for (auto& s : systems_)
+        s->onRender();
     if (renderHook) renderHook();
     endOfFrame();
     input_.pointerPressed = false;
@@ -695,7 +751,8 @@ void Engine::shutdown() {
     std::vector<SceneObject*> gone;
     for (auto& o : objects_)
         if (!o->parent_ && !o->removed_) markRemoved(o.get(), gone);
-    for (auto& r : routines_) r.h.destroy();
+    for (auto& r : routines_)
+        r.h.destroy();
     routines_.clear();
     timedCalls_.clear();
     delayedRemovals_.clear();

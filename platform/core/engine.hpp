@@ -38,9 +38,9 @@ struct Input {
 class System {
 public:
     virtual ~System() = default;
-    virtual void onFrameStart() {}                // after input, before first-frame steps
-    virtual void onFixedStep(float /*dt*/) {}     // after the physics-step hooks
-    virtual void onLateFrame(float /*dt*/) {}     // tweens, shakes, particles
+    virtual void onFrameStart() {}            // after input, before first-frame steps
+    virtual void onFixedStep(float /*dt*/) {} // after the physics-step hooks
+    virtual void onLateFrame(float /*dt*/) {} // tweens, shakes, particles
     virtual void onRender() {}
     virtual void onBeforeRemovals() {}
     virtual void onSceneUnloading() {}
@@ -106,7 +106,8 @@ public:
     void loadScene(int buildIndex);
     // Loads at once (start-up, tests). False when refused; the running scene stays.
     bool loadSceneNow(std::string_view name);
-    bool loadSceneFromJson(const Json& scene, const std::string& name, int buildIndex, const std::string& file);
+    bool loadSceneFromJson(const Json& scene, const std::string& name, int buildIndex,
+                           const std::string& file);
     const std::string& sceneName() const { return sceneName_; }
     int sceneBuildIndex() const { return sceneIndex_; }
     const Json& sceneSettings() const { return sceneSettings_; }
@@ -136,7 +137,8 @@ public:
         std::vector<T*> out;
         for (auto& o : objects_)
             if (!o->removed_ && o->activeInHierarchy_)
-                for (auto* c : o->getAll<T>()) out.push_back(c);
+                for (auto* c : o->getAll<T>())
+                    out.push_back(c);
         return out;
     }
 
@@ -180,8 +182,8 @@ private:
     void doPendingLoad();
     // Drops removed objects from every list, in an order that frees nothing still listed.
     void purgeRemoved();
-    bool buildScene(const Json& scene, const std::string& file, std::vector<std::shared_ptr<SceneObject>>& built,
-                    Json& settings);
+    bool buildScene(const Json& scene, const std::string& file,
+                    std::vector<std::shared_ptr<SceneObject>>& built, Json& settings);
     void disableComponents(SceneObject* obj);
     void enableComponents(SceneObject* obj);
 
@@ -233,10 +235,20 @@ private:
 };
 
 // Short-hands for behaviours.
-inline Engine& engine() { return Engine::current(); }
-inline Time& time() { return Engine::current().time(); }
-inline Prefs& prefs() { return Engine::current().prefs(); }
-inline Random& random() { return Engine::current().random(); }
-inline bool pointerPressed() { return Engine::current().input().pointerPressed; }
+inline Engine& engine() {
+    return Engine::current();
+}
+inline Time& time() {
+    return Engine::current().time();
+}
+inline Prefs& prefs() {
+    return Engine::current().prefs();
+}
+inline Random& random() {
+    return Engine::current().random();
+}
+inline bool pointerPressed() {
+    return Engine::current().input().pointerPressed;
+}
 
 } // namespace eb

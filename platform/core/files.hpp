@@ -15,7 +15,8 @@ std::string writeFileAtomic(const std::filesystem::path& path, const void* data,
 inline std::string writeFileAtomic(const std::filesystem::path& path, const std::string& bytes) {
     return writeFileAtomic(path, bytes.data(), bytes.size());
 }
-inline std::string writeFileAtomic(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+inline std::string writeFileAtomic(const std::filesystem::path& path,
+                                   const std::vector<std::uint8_t>& bytes) {
     return writeFileAtomic(path, bytes.data(), bytes.size());
 }
 

@@ -256,7 +256,9 @@ template <class T> T* SceneObject::add() {
     addComponent(std::move(c), nullptr);
     return raw;
 }
-template <class T> T* Component::get() const { return owner_ ? owner_->get<T>() : nullptr; }
+template <class T> T* Component::get() const {
+    return owner_ ? owner_->get<T>() : nullptr;
+}
 
 template <class T> Keep<T>& Keep<T>::operator=(T* p) {
     if (!p) return *this = nullptr;

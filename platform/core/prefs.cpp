@@ -61,13 +61,18 @@ void Prefs::open(const std::filesystem::path& file) {
             if (!j.is_object() || !j.contains("values") || !j["values"].is_object())
                 throw std::runtime_error("no \"values\" object");
             for (auto& [k, e] : j["values"].items()) {
-                if (!e.is_object() || e.size() != 1) throw std::runtime_error("entry \"" + k + "\" is malformed");
+                if (!e.is_object() || e.size() != 1)
+                    throw std::runtime_error("entry \"" + k + "\" is malformed");
                 const std::string type = e.begin().key();
                 const auto& val = e.begin().value();
-                if (type == "int" && val.is_number_integer()) values_[k] = val.get<int>();
-                else if (type == "float" && val.is_number()) values_[k] = val.get<float>();
-                else if (type == "string" && val.is_string()) values_[k] = val.get<std::string>();
-                else throw std::runtime_error("entry \"" + k + "\" has a bad type or value");
+                if (type == "int" && val.is_number_integer())
+                    values_[k] = val.get<int>();
+                else if (type == "float" && val.is_number())
+                    values_[k] = val.get<float>();
+                else if (type == "string" && val.is_string())
+                    values_[k] = val.get<std::string>();
+                else
+                    throw std::runtime_error("entry \"" + k + "\" has a bad type or value");
             }
         } catch (const std::exception& e) {
             problem = e.what();
@@ -91,9 +96,12 @@ bool Prefs::flush() {
     if (!dirty_ || file_.empty()) return true;
     nlohmann::json vals = nlohmann::json::object();
     for (auto& [k, v] : values_) {
-        if (auto* i = std::get_if<int>(&v)) vals[k] = {{"int", *i}};
-        else if (auto* f = std::get_if<float>(&v)) vals[k] = {{"float", *f}};
-        else vals[k] = {{"string", std::get<std::string>(v)}};
+        if (auto* i = std::get_if<int>(&v))
+            vals[k] = {{"int", *i}};
+        else if (auto* f = std::get_if<float>(&v))
+            vals[k] = {{"float", *f}};
+        else
+            vals[k] = {{"string", std::get<std::string>(v)}};
     }
     nlohmann::json j = {{"format", 1}, {"values", vals}};
     std::string err = writeFileAtomic(file_, j.dump(1));
@@ -111,14 +119,18 @@ void Prefs::flushIfStale(std::chrono::steady_clock::duration after) {
 
 std::string Prefs::dump() const {
     std::vector<std::string> keys;
-    for (auto& [k, v] : values_) keys.push_back(k);
+    for (auto& [k, v] : values_)
+        keys.push_back(k);
     std::sort(keys.begin(), keys.end());
     std::ostringstream out;
     for (auto& k : keys) {
         auto& v = values_.at(k);
-        if (auto* i = std::get_if<int>(&v)) out << k << " (int) = " << *i << "\n";
-        else if (auto* f = std::get_if<float>(&v)) out << k << " (float) = " << *f << "\n";
-        else out << k << " (string) = " << std::get<std::string>(v) << "\n";
+        if (auto* i = std::get_if<int>(&v))
+            out << k << " (int) = " << *i << "\n";
+        else if (auto* f = std::get_if<float>(&v))
+            out << k << " (float) = " << *f << "\n";
+        else
+            out << k << " (string) = " << std::get<std::string>(v) << "\n";
     }
     return out.str();
 }

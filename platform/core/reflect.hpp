@@ -113,16 +113,14 @@ public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class M, class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& field(const std::string& name, M C::*member) {
+    requires std::is_base_of_v<C, T> TypeBuilder& field(const std::string& name, M C::*member) {
         info_.fields.push_back({name, [member](Component& c, const Json& j, LoadContext& ctx) {
                                     FieldCodec<M>::load(static_cast<C&>(static_cast<T&>(c)).*member, j, ctx);
                                 }});
         return *this;
     }
     template <class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& op(const std::string& name, void (C::*fn)()) {
+    requires std::is_base_of_v<C, T> TypeBuilder& op(const std::string& name, void (C::*fn)()) {
         info_.ops[name] = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
         return *this;
     }
@@ -163,7 +161,8 @@ public:
     }
     std::vector<const TypeInfo*> all() const {
         std::vector<const TypeInfo*> v;
-        for (auto& [n, i] : byName_) v.push_back(i.get());
+        for (auto& [n, i] : byName_)
+            v.push_back(i.get());
         return v;
     }
 
@@ -212,9 +211,7 @@ template <> struct FieldCodec<Vec3> {
     static void load(Vec3& v, const Json& j, LoadContext& ctx) { loadFloats(&v.x, 3, j, ctx); }
 };
 // Colours: [r, g, b], [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
-template <> struct FieldCodec<Color> {
-    static void load(Color& v, const Json& j, LoadContext& ctx);
-};
+template <> struct FieldCodec<Color> { static void load(Color& v, const Json& j, LoadContext& ctx); };
 // Rotations are written as Euler degrees.
 template <> struct FieldCodec<Quat> {
     static void load(Quat& v, const Json& j, LoadContext& ctx) {
@@ -245,11 +242,11 @@ template <> struct FieldCodec<Ref<SceneObject>> {
 };
 // Reads an object path and resolves it once the whole tree exists; `apply`
 // gets the object found. Null clears; a dangling path is an error.
-void deferObjectPath(const Json& j, LoadContext& ctx, std::function<void()> clear,
-                     std::function<void(SceneObject*, const std::string& place, const std::string& path)> apply);
+void deferObjectPath(
+    const Json& j, LoadContext& ctx, std::function<void()> clear,
+    std::function<void(SceneObject*, const std::string& place, const std::string& path)> apply);
 
-template <class T>
-struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+template <class T> struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static void load(Ref<T>& v, const Json& j, LoadContext& ctx) {
         Ref<T>* target = &v;
         deferObjectPath(
@@ -257,7 +254,8 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
             [target](SceneObject* o, const std::string& place, const std::string& path) {
                 T* comp = o->get<T>();
                 if (!comp)
-                    throw ContentError(place + ": object \"" + path + "\" has no component of the wanted type");
+                    throw ContentError(place + ": object \"" + path +
+                                       "\" has no component of the wanted type");
                 *target = comp;
             });
     }
@@ -292,8 +290,6 @@ struct Binding {
     // Calls the operation; false when its target is gone.
     bool call() const;
 };
-template <> struct FieldCodec<Binding> {
-    static void load(Binding& v, const Json& j, LoadContext& ctx);
-};
+template <> struct FieldCodec<Binding> { static void load(Binding& v, const Json& j, LoadContext& ctx); };
 
 } // namespace eb

@@ -19,7 +19,10 @@ void Statics::add(std::string owner, std::function<void()> reset) {
     entries().emplace_back(std::move(owner), std::move(reset));
 }
 void Statics::resetAll() {
-    for (auto& [o, r] : entries()) r();
+    for (auto& [o, r] : entries())
+        r();
 }
-void Statics::clearRegistrations() { entries().clear(); }
+void Statics::clearRegistrations() {
+    entries().clear();
+}
 } // namespace eb

@@ -15,7 +15,7 @@
 namespace eb::detail {
 
 class SplitBroadphase : public btBroadphaseInterface {
-  public:
+public:
     explicit SplitBroadphase(int bodyGroups);
     ~SplitBroadphase() override;
     SplitBroadphase(const SplitBroadphase&) = delete;
@@ -44,7 +44,7 @@ class SplitBroadphase : public btBroadphaseInterface {
 
     struct Proxy;
 
-  private:
+private:
     struct Box {
         float lo[3], hi[3];
     };

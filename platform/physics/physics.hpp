@@ -53,7 +53,7 @@ struct TriggerContact {
 };
 
 class RigidBody : public Component {
-  public:
+public:
     float mass = 1;
     bool useGravity = true;
     bool isKinematic = false;
@@ -83,7 +83,7 @@ class RigidBody : public Component {
     Vec3 storedVelocity_{};
     Vec3 storedAngular_{};
 
-  private:
+private:
     friend class PhysicsWorld;
     detail::BodyRec* rec_ = nullptr;
 };
@@ -92,7 +92,7 @@ class RigidBody : public Component {
 // own bounciness and friction. Two surfaces combine by the stronger mode
 // (average < minimum < multiply < maximum), as designers expect.
 class PhysicsMaterial : public Component {
-  public:
+public:
     float bounciness = 0;
     float friction = 0.6f;
     std::string bounceCombine = "average"; // average, minimum, multiply, maximum
@@ -103,7 +103,7 @@ class PhysicsMaterial : public Component {
 };
 
 class Collider : public Component {
-  public:
+public:
     enum class Shape { Box, Sphere, Capsule };
 
     Vec3 center{};
@@ -119,31 +119,31 @@ class Collider : public Component {
     void* shape = nullptr; // backend state
     void* collisionObject = nullptr;
 
-  protected:
+protected:
     explicit Collider(Shape kind) : kind_(kind) {}
 
-  private:
+private:
     friend class PhysicsWorld;
     Shape kind_;
     detail::ColliderRec* rec_ = nullptr;
 };
 
 class BoxCollider : public Collider {
-  public:
+public:
     BoxCollider() : Collider(Shape::Box) {}
     Vec3 size{1, 1, 1};
     static void reflect(TypeBuilder<BoxCollider>& t);
 };
 
 class SphereCollider : public Collider {
-  public:
+public:
     SphereCollider() : Collider(Shape::Sphere) {}
     float radius = 0.5f;
     static void reflect(TypeBuilder<SphereCollider>& t);
 };
 
 class CapsuleCollider : public Collider {
-  public:
+public:
     CapsuleCollider() : Collider(Shape::Capsule) {}
     float radius = 0.5f;
     float height = 2;  // end to end, caps included

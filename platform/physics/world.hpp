@@ -15,7 +15,7 @@
 namespace eb {
 
 class PhysicsWorld : public System {
-  public:
+public:
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;
 
@@ -54,7 +54,7 @@ class PhysicsWorld : public System {
 
     struct Impl;
 
-  private:
+private:
     std::unique_ptr<Impl> impl_;
 };
 

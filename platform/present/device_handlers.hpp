@@ -16,7 +16,7 @@ bool openInBrowser(const std::string& url);
 // Rumbles the first attached game controller, found when needed so plugging
 // one in later works.
 class ControllerRumble {
-  public:
+public:
     ControllerRumble();
     ~ControllerRumble();
     ControllerRumble(const ControllerRumble&) = delete;
@@ -25,7 +25,7 @@ class ControllerRumble {
     // False when there was no controller to rumble.
     bool impact(HapticImpact strength);
 
-  private:
+private:
     SDL_GameController* controller();
     bool sdlInit_ = false;
     SDL_GameController* controller_ = nullptr;

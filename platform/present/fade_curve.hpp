@@ -16,7 +16,7 @@ struct CurveKey {
 };
 
 class FadeCurve {
-  public:
+public:
     FadeCurve() = default;
     // Keys are sorted by time. `linearTangents` sets every slope so the curve
     // runs straight from key to key.
@@ -39,7 +39,7 @@ class FadeCurve {
     float endTime() const { return keys_.empty() ? 0 : keys_.back().time; }
     const std::vector<CurveKey>& keys() const { return keys_; }
 
-  private:
+private:
     std::vector<CurveKey> keys_;
 };
 

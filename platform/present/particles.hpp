@@ -62,7 +62,7 @@ EmitterSettings wind(Vec3 direction = {-1, 0, 0});
 } // namespace particle_presets
 
 class ParticleSim {
-  public:
+public:
     explicit ParticleSim(EmitterSettings settings = {}, std::uint32_t seed = 1);
 
     EmitterSettings& settings() { return settings_; }
@@ -81,7 +81,7 @@ class ParticleSim {
 
     std::size_t alive() const { return particles_.size(); }
 
-  private:
+private:
     struct Live {
         Vec3 position, velocity;
         float age, lifetime, size, rotation, spin;

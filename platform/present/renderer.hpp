@@ -23,7 +23,7 @@ struct FrameStats {
 };
 
 class Renderer {
-  public:
+public:
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -41,7 +41,7 @@ class Renderer {
 
     TextCache& text();
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -14,7 +14,7 @@ struct ShakeOffset {
 };
 
 class CameraShaker {
-  public:
+public:
     using Id = std::uint32_t;
     // How far one unit of magnitude moves and turns the camera.
     static constexpr Vec3 kDefaultPositionInfluence{0.15f, 0.15f, 0.15f};
@@ -40,7 +40,7 @@ class CameraShaker {
     const ShakeOffset& offset() const { return offset_; }
     std::size_t active() const { return shakes_.size(); }
 
-  private:
+private:
     enum class Phase : std::uint8_t { FadingIn, Holding, FadingOut };
     struct Shake {
         Id id;

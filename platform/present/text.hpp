@@ -23,7 +23,7 @@ struct TextTexture {
 };
 
 class TextCache {
-  public:
+public:
     // DejaVu Sans Bold: the copy in the content folder, else the system's.
     static std::filesystem::path defaultFontPath();
 
@@ -55,7 +55,7 @@ class TextCache {
     int rasterisedThisFrame() const { return rasterisedThisFrame_; }
     std::uint64_t rasterisedTotal() const { return rasterisedTotal_; }
 
-  private:
+private:
     struct Entry {
         std::string key;
         TextTexture tex;

@@ -27,7 +27,7 @@ enum class Ease : std::uint8_t {
 float ease(Ease e, float t);
 
 class Tweens {
-  public:
+public:
     using Id = std::uint32_t;
 
     // Reads the start value with `get` on the first update after this call.
@@ -40,7 +40,7 @@ class Tweens {
 
     void update(float dt);
 
-  private:
+private:
     struct Tween {
         Id id;
         std::function<float()> get;

@@ -20,7 +20,8 @@ std::string run(const std::string& cmd, int& status) {
     std::string out;
     FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
     char buf[512];
-    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    while (p && std::fgets(buf, sizeof buf, p))
+        out += buf;
     int raw = p ? ::pclose(p) : -1;
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return out;
@@ -31,8 +32,8 @@ std::string run(const std::string& cmd, int& status) {
 TEST(AppOptions, GoodArgumentsParse) {
     AppOptions o;
     std::string err;
-    ASSERT_TRUE(parseOptions({"--scene", "Level 1", "--headless", "--frames", "120", "--dt", "0.02", "--seed", "9",
-                              "--press-at", "3,10,7", "--dump-prefs", "--log-level", "warning"},
+    ASSERT_TRUE(parseOptions({"--scene", "Level 1", "--headless", "--frames", "120", "--dt", "0.02", "--seed",
+                              "9", "--press-at", "3,10,7", "--dump-prefs", "--log-level", "warning"},
                              o, err))
         << err;
     EXPECT_EQ(o.scene, "Level 1");
@@ -100,7 +101,9 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     EXPECT_EQ(status, 2);
 
     auto dir = std::filesystem::temp_directory_path() / ("eb_app_" + std::to_string(::getpid()));
-    std::string base = std::string(EB_EMBERBALL_EXE) + " --headless --frames 240 --seed 5 --press-at 30,90 --log-level off --dump-prefs --data-dir ";
+    std::string base =
+        std::string(EB_EMBERBALL_EXE) +
+        " --headless --frames 240 --seed 5 --press-at 30,90 --log-level off --dump-prefs --data-dir ";
     std::string a = run(base + (dir / "a").string(), status);
     EXPECT_EQ(status, 0) << a;
     std::string b = run(base + (dir / "b").string(), status);

@@ -96,7 +96,8 @@ TEST_F(EngineTest, CreationStepsRunBeforeAnyFirstFrameStep) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"a:awake", "b:awake", "c:awake"}));
     h.frames(1);
     ASSERT_EQ(g_events.size(), 6u);
-    for (auto l : {"a", "b", "c"}) EXPECT_LT(indexOf(std::string(l) + ":awake"), indexOf("a:start"));
+    for (auto l : {"a", "b", "c"})
+        EXPECT_LT(indexOf(std::string(l) + ":awake"), indexOf("a:start"));
 }
 
 TEST_F(EngineTest, SpawnedObjectsAreCreatedInsideTheCallAndStartNextFrame) {
@@ -180,7 +181,8 @@ TEST_F(EngineTest, UnknownSceneNameLogsAndKeepsRunningScene) {
     h.frames(1);
     EXPECT_EQ(h.engine().sceneName(), "Test");
     EXPECT_NE(h.find("A"), nullptr);
-    EXPECT_TRUE(h.logged("Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings"));
+    EXPECT_TRUE(
+        h.logged("Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings"));
 }
 
 TEST_F(EngineTest, BadSceneFileIsRefusedAndRunningSceneStays) {
@@ -202,7 +204,8 @@ TEST_F(EngineTest, RoutinesWaitSecondsFramesAndConditions) {
     EXPECT_EQ(g_events.back(), "a:r0"); // runs at once up to its first wait
     h.seconds(0.45f);
     EXPECT_EQ(g_events.back(), "a:r0");
-    for (int i = 0; i < 10 && g_events.back() != "a:r1"; ++i) h.frames(1);
+    for (int i = 0; i < 10 && g_events.back() != "a:r1"; ++i)
+        h.frames(1);
     EXPECT_EQ(g_events.back(), "a:r1");
     h.frames(1);
     EXPECT_EQ(g_events.back(), "a:r2");
@@ -220,7 +223,7 @@ TEST_F(EngineTest, RoutinesPauseAtTimeScaleZeroAndEndWithTheirObject) {
     h.frames(120);
     EXPECT_EQ(indexOf("a:r1"), SIZE_MAX);
     h.engine().time().timeScale = 1;
-    h.find("A")->setActive(false); // deactivation ends routines
+    h.find("A")->setActive(false);   // deactivation ends routines
     h.engine().destroy(h.find("B")); // so does removal
     h.seconds(1.0f);
     EXPECT_EQ(indexOf("a:r1"), SIZE_MAX);
@@ -312,7 +315,8 @@ TEST(EngineLoader, StrictErrorsNameFileAndPlace) {
          "components[0] (Values) / i: expected a whole number, got a string"},
         {"bad list item", R"({"objects":[{"name":"A","components":[{"type":"Values","list":[1,2.5]}]}]})",
          "list / [1]: expected a whole number"},
-        {"dangling reference", R"({"objects":[{"name":"A","components":[{"type":"Values","probe":"/Gone"}]}]})",
+        {"dangling reference",
+         R"({"objects":[{"name":"A","components":[{"type":"Values","probe":"/Gone"}]}]})",
          "no object at path \"/Gone\""},
         {"missing component", R"({"objects":[{"name":"A","components":[{"type":"Values","probe":"."}]}]})",
          "has no component of the wanted type"},

@@ -80,11 +80,19 @@ TEST(Device, OnlyWebLinksAreOpened) {
     struct Case {
         const char* url;
         bool ok;
-    } cases[] = {{"https://example.org/page", true}, {"HTTP://example.org", true},   {"file:///etc/passwd", false},
-                 {"javascript:alert(1)", false},     {"https:///nohost", false},     {"https://a.org/x y", false},
-                 {"", false},                        {"mailto:someone@x.org", false},
-                 {"https://:80", false},             {"https://?x", false},          {"https://a.org/\"q", false}};
-    for (auto& c : cases) EXPECT_EQ(d.openLink(c.url), c.ok) << c.url;
+    } cases[] = {{"https://example.org/page", true},
+                 {"HTTP://example.org", true},
+                 {"file:///etc/passwd", false},
+                 {"javascript:alert(1)", false},
+                 {"https:///nohost", false},
+                 {"https://a.org/x y", false},
+                 {"", false},
+                 {"mailto:someone@x.org", false},
+                 {"https://:80", false},
+                 {"https://?x", false},
+                 {"https://a.org/\"q", false}};
+    for (auto& c : cases)
+        EXPECT_EQ(d.openLink(c.url), c.ok) << c.url;
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(d.linksOpened.size(), 2u);
     EXPECT_EQ(d.linksRefused.size(), 9u);

@@ -28,7 +28,7 @@ std::uint64_t stepNow() {
 
 // Records its contacts; can react to the first one.
 class Probe : public eb::Behaviour {
-  public:
+public:
     std::string label;
     bool destroySelf = false;
     bool deactivateSelf = false;
@@ -61,7 +61,7 @@ class Probe : public eb::Behaviour {
 
 // Moves its object by its transform every frame, as enemies do.
 class Mover : public eb::Behaviour {
-  public:
+public:
     Vec3 velocity;
     void update() override { object()->translateWorld(velocity * eb::time().deltaTime); }
     static void reflect(eb::TypeBuilder<Mover>& t) { t.field("velocity", &Mover::velocity); }
@@ -113,7 +113,7 @@ std::vector<Hit> hitsOf(const std::string& label) {
 }
 
 class PhysicsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { g_hits.clear(); }
     // One fixed step per frame.
     void steps(int n) { h.frames(n, 0.02f); }

@@ -32,7 +32,7 @@ inline MemberDecl stringMember(std::string name) {
 }
 
 class Bytes {
-  public:
+public:
     std::vector<std::uint8_t> bytes;
 
     std::size_t size() const { return bytes.size(); }

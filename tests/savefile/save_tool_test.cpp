@@ -21,7 +21,7 @@ struct ToolRun {
 };
 
 class SaveTool : public TempDirTest {
-  protected:
+protected:
     ToolRun run(const std::string& args, const std::string& input = "") {
         const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
         EXPECT_EQ(writeFileAtomic(in, input), "");

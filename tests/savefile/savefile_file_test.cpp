@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SaveFileOnDisk : public TempDirTest {
-  protected:
+protected:
     void SetUp() override {
         TempDirTest::SetUp();
         path_ = dir_ / std::string(kFileName);

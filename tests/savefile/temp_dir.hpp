@@ -9,7 +9,7 @@ namespace eb::savefile::test {
 // A fresh folder for each test, removed afterwards. The process id keeps
 // tests that run in parallel processes apart.
 class TempDirTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("eb_savefile_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);

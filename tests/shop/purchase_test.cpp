@@ -12,7 +12,7 @@ const Json kLinks = {{"instagramAddress", "https://insta.example/p"},
                      {"youtubeSubscribeAddress", "https://tube.example/p?sub=1"}};
 
 class PurchaseTest : public ShopTest {
-  protected:
+protected:
     void SetUp() override { h.engine().settings() = kLinks; }
     const std::vector<std::string>& links() { return h.engine().device().linksOpened; }
 };

@@ -50,7 +50,7 @@ struct Parts {
 };
 
 class ShopTest : public ::testing::Test {
-  protected:
+protected:
     ShopTest() {
         h.writeTemplate("Nothing", {{"name", "Nothing"}});
         h.writeTemplate(

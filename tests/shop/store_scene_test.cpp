@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class StoreSceneTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const char* dir = std::getenv("EB_CONTENT_DIR");
         content_ = dir ? dir : EB_SOURCE_CONTENT;

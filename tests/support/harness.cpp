@@ -24,8 +24,10 @@ Harness::Harness(std::function<void(eb::TypeRegistry&)> registerTypes, std::uint
     eb::log::setLevel(eb::LogLevel::Off);
     eb::log::startCapture();
     engine_ = std::make_unique<eb::Engine>(eb::Engine::Options{content_, data_, seed});
-    if (registerTypes) registerTypes(engine_->types());
-    else registerGameTypes(*engine_);
+    if (registerTypes)
+        registerTypes(engine_->types());
+    else
+        registerGameTypes(*engine_);
     eb::Statics::resetAll();
     engine_->prefs().open(data_ / "prefs.json");
     saveSceneList();
@@ -67,10 +69,13 @@ bool Harness::load(const eb::Json& scene, const std::string& name) {
     return engine_->loadSceneNow(name);
 }
 
-bool Harness::loadNamed(const std::string& name) { return engine_->loadSceneNow(name); }
+bool Harness::loadNamed(const std::string& name) {
+    return engine_->loadSceneNow(name);
+}
 
 void Harness::frames(int n, float dt) {
-    for (int i = 0; i < n; ++i) engine_->frame(dt);
+    for (int i = 0; i < n; ++i)
+        engine_->frame(dt);
 }
 
 void Harness::pressFrame(float dt) {
@@ -80,12 +85,14 @@ void Harness::pressFrame(float dt) {
 
 void Harness::seconds(float s, float dt) {
     double end = engine_->time().time + s - 1e-6;
-    while (engine_->time().time < end) engine_->frame(dt);
+    while (engine_->time().time < end)
+        engine_->frame(dt);
 }
 
 std::string Harness::logText() const {
     std::string s;
-    for (auto& l : eb::log::captured()) s += l.text + "\n";
+    for (auto& l : eb::log::captured())
+        s += l.text + "\n";
     return s;
 }
 

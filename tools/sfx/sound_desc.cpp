@@ -39,7 +39,7 @@ namespace {
 // A value in the description together with where it is, so that every error
 // can point at the exact place.
 class Node {
-  public:
+public:
     Node(const json& value, std::string where, const std::string& file)
         : value_(value), where_(std::move(where)), file_(file) {}
 
@@ -116,7 +116,7 @@ class Node {
         fail("unknown value \"" + name + "\" (expected one of: " + list + ")");
     }
 
-  private:
+private:
     const json& value_;
     std::string where_;
     const std::string& file_;

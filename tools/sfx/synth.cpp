@@ -28,7 +28,7 @@ struct Rng {
 
 // Second-order low- or high-pass (the usual RBJ cookbook biquad).
 class Biquad {
-  public:
+public:
     void set(bool highPass, double cutoff, double q, double sampleRate) {
         double w = kTau * std::min(cutoff, 0.45 * sampleRate) / sampleRate;
         double cs = std::cos(w);
@@ -48,7 +48,7 @@ class Biquad {
         return y;
     }
 
-  private:
+private:
     double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0, z1_ = 0, z2_ = 0;
 };
 
@@ -86,7 +86,7 @@ double envelope(const Adsr& e, double t, double gate) {
 }
 
 class Voice {
-  public:
+public:
     Voice(const Layer& layer, int sampleRate) : l_(layer), sr_(sampleRate), rng_{layer.seed} {
         // Start where each wave crosses zero.
         if (l_.wave == Wave::Saw) phase_ = 0.5;
@@ -117,7 +117,7 @@ class Voice {
         return s * envelope(l_.env, t, l_.gate) * l_.gain;
     }
 
-  private:
+private:
     double oscillate(double dt) {
         switch (l_.wave) {
         case Wave::Sine:

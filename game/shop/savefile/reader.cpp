@@ -138,7 +138,7 @@ std::string quoted(std::string_view s) {
 // short list beats hashing; past that a hash map keeps crafted files with
 // thousands of them linear.
 class IdMap {
-  public:
+public:
     // False when the id is already present.
     bool insert(std::int32_t id, std::uint32_t value) {
         if (find(id)) return false;
@@ -156,7 +156,7 @@ class IdMap {
         return it == big_.end() ? nullptr : &it->second;
     }
 
-  private:
+private:
     static constexpr std::size_t kSmall = 16;
     std::vector<std::pair<std::int32_t, std::uint32_t>> small_;
     std::unordered_map<std::int32_t, std::uint32_t> big_;
@@ -185,7 +185,7 @@ struct What {
 };
 
 class Parser {
-  public:
+public:
     explicit Parser(std::span<const std::uint8_t> bytes) : b_(bytes) {
         // Guesses from the size of a typical file; each stays well below the
         // size of the input in memory.
@@ -226,7 +226,7 @@ class Parser {
         return build();
     }
 
-  private:
+private:
     // ---- bytes ----
 
     [[noreturn]] void fail(std::size_t at, std::string message) const {

@@ -41,7 +41,7 @@ struct DecodeError {
 };
 
 class DecodeResult {
-  public:
+public:
     DecodeResult(SaveData data) : v_(std::move(data)) {}
     DecodeResult(DecodeError error) : v_(std::move(error)) {}
 
@@ -53,7 +53,7 @@ class DecodeResult {
     // Only when !ok().
     const DecodeError& error() const { return std::get<1>(v_); }
 
-  private:
+private:
     std::variant<SaveData, DecodeError> v_;
 };
 

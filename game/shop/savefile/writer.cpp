@@ -17,7 +17,7 @@ constexpr std::int32_t kArrayId = 4;
 constexpr std::int32_t kFirstEntryId = 5;
 
 class Out {
-  public:
+public:
     explicit Out(std::vector<std::uint8_t>& b) : b_(b) {}
     Out& u8(std::uint8_t v) {
         b_.push_back(v);
@@ -41,7 +41,7 @@ class Out {
         return *this;
     }
 
-  private:
+private:
     std::vector<std::uint8_t>& b_;
 };
 

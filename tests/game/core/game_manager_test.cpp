@@ -29,7 +29,7 @@ Json levelScene(Json managerFields = Json::object()) {
 }
 
 class GameManagerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         h.writeTemplate("Ball1", {{"name", "Ball1"}, {"tag", "Player"}});
         ASSERT_TRUE(h.load(levelScene(), "Level 7")) << h.logText();

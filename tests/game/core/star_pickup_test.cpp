@@ -16,7 +16,7 @@ namespace {
 const char* kBalls[] = {"BlueBall", "BlackBall", "RainbowBall", "PurpleBall", "RedBall"}; // numbers 1..5
 
 class StarPickupTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (auto* b : kBalls)
             h.writeTemplate(b, {{"name", b}, {"tag", "Player"}});
@@ -147,7 +147,8 @@ TEST_F(StarPickupTest, GemsAreStoredEveryFrameEvenIfTheLevelIsThenLost) {
 
 TEST_F(StarPickupTest, ASaveServiceWithoutCatalogueIsReportedAndTheCallGoesOn) {
     // A level without a shop: reading the save file stops at the missing catalogue.
-    ASSERT_EQ(eb::savefile::writeSaveFile(h.dataDir() / "shop.kelm", {}, eb::savefile::kDefaultLibraryName), "");
+    ASSERT_EQ(eb::savefile::writeSaveFile(h.dataDir() / "shop.kelm", {}, eb::savefile::kDefaultLibraryName),
+              "");
     auto* service = h.engine().createObject("Service");
     SaveLoad::saveLoad = service->add<SaveLoad>();
     ASSERT_TRUE(loadLevel());

@@ -14,7 +14,7 @@ using ebtest::Harness;
 namespace {
 
 class ContactTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         h.writeTemplate("Boom", {{"name", "Boom"}});
         h.writeTemplate("Cele", {{"name", "Cele"}});

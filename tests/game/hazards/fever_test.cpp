@@ -24,7 +24,7 @@ Json ballWithFirePoint(const std::string& name, eb::Vec3 at) {
 }
 
 class FeverBarTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { h.writeTemplate("Fire", {{"name", "Fire"}}); }
     void load(Json more = Json::array()) {
         Json bar = fx::object(

@@ -10,7 +10,7 @@ using ebtest::Harness;
 namespace {
 
 class SpawnerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (auto* n : {"EnemyA", "EnemyB", "EnemyC"})
             h.writeTemplate(n, {{"name", n}, {"tag", "Enemy"}});

@@ -11,7 +11,7 @@ using ebtest::Harness;
 namespace {
 
 class BallTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         h.writeFile("Sounds/jump1.wav", "x");
         h.writeFile("Sounds/jump2.wav", "x");

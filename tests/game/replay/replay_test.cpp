@@ -20,8 +20,9 @@ fs::path repoContent() {
 
 class LevelOneRun : public ::testing::Test {
 protected:
-    fs::path data = fs::temp_directory_path() / ("eb_replay_" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data =
+        fs::temp_directory_path() / ("eb_replay_" + std::to_string(::getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         fs::remove_all(data);
         fs::create_directories(data);
