@@ -11,5 +11,7 @@ if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
 echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# One install at a time: several builds may start together.
+lock=/tmp/emberball-apt.lock
+$sudo flock "$lock" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo flock "$lock" apt-get install -y -qq --no-install-recommends "${missing[@]}"
