@@ -51,10 +51,9 @@ void Prefs::open(const std::filesystem::path& file) {
     dirty_ = false;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return;
-    auto text = readFile(file);
     std::string problem;
+    auto text = readFile(file, fileLimit::kPrefs, &problem);
     if (!text) {
-        problem = "cannot be read";
     } else {
         try {
             auto j = nlohmann::json::parse(*text);

@@ -82,13 +82,38 @@ TEST(AppReplay, RoundTripAndVersionCheck) {
     EXPECT_EQ(back.scene, "Level 1");
     EXPECT_EQ(back.frames, 900);
     EXPECT_EQ(back.presses, r.presses);
-    // Later additions are skipped by older readers; newer formats are refused.
+    EXPECT_TRUE(back.warning.empty());
+    // Format 1 had no end marker: it still plays, skipping keys it did not know, with a warning.
     EXPECT_TRUE(Replay::parse("emberball-replay 1\nfuture thing\npress 3\n", back, err));
-    EXPECT_FALSE(Replay::parse("emberball-replay 2\n", back, err));
+    EXPECT_NE(back.warning.find("no end marker"), std::string::npos);
+    EXPECT_FALSE(Replay::parse("emberball-replay 3\n", back, err));
     EXPECT_NE(err.find("newer"), std::string::npos);
     EXPECT_FALSE(Replay::parse("hello\n", back, err));
     EXPECT_FALSE(Replay::parse("emberball-replay 1\npress -4\n", back, err));
     EXPECT_EQ(err, "line 2: bad press frame");
+}
+
+TEST(AppReplay, CurrentFormatRefusesWhatItCannotTrust) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"emberball-replay 2\nseed 1\npress 4\n", "cut short"},
+        {"emberball-replay 2\nseed 1\nseed 2\nend\n", "line 3: \"seed\" given twice"},
+        {"emberball-replay 2\nframes 9\nfuture 1\nend\n", "line 3: unknown key \"future\""},
+        {"emberball-replay 2\nend\npress 5\n", "line 3: text after \"end\""},
+        {"emberball-replay 1\nseed 1\nseed 2\n", "given twice"},
+    };
+    for (auto& c : cases) {
+        Replay back;
+        std::string err;
+        EXPECT_FALSE(Replay::parse(c.text, back, err)) << c.text;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    Replay back;
+    std::string err;
+    EXPECT_TRUE(Replay::parse("emberball-replay 2\npress 4\npress 9\nend\n", back, err)) << err;
+    EXPECT_EQ(back.presses.size(), 2u);
 }
 
 TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
@@ -99,6 +124,14 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
 
     out = run(std::string(EB_EMBERBALL_EXE) + " --scene \"No Such Scene\" --headless --frames 1", status);
     EXPECT_EQ(status, 2);
+
+    // Files and folders named on the command line are checked before anything runs.
+    out = run(std::string(EB_EMBERBALL_EXE) + " --replay /dev/zero", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("/dev/zero: is larger than"), std::string::npos) << out;
+    out = run(std::string(EB_EMBERBALL_EXE) + " --content /no/such/folder --headless --frames 1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("--content /no/such/folder: no such folder"), std::string::npos) << out;
 
     auto dir = std::filesystem::temp_directory_path() / ("eb_app_" + std::to_string(::getpid()));
     std::string base =
