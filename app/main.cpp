@@ -54,6 +54,7 @@ int fail(const std::string& msg, int code) {
 } // namespace
 
 static int runGame(int argc, char** argv) {
+    installQuitSignals(); // first, so a signal during start-up still quits cleanly
     AppOptions opt;
     std::string error;
     if (!parseOptions({argv + 1, argv + argc}, opt, error))
@@ -129,7 +130,6 @@ static int runGame(int argc, char** argv) {
 
     double last = frontend->now();
     long long frame = 0;
-    installQuitSignals();
     while (opt.frames < 0 || frame < opt.frames) {
         if (quitRequested() || !frontend->pump(engine)) break;
         if (frontend->suspended()) {

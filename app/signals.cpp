@@ -20,4 +20,6 @@ void installQuitSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool quitRequested() { return g_quit != 0; }
+bool quitRequested() {
+    return g_quit != 0;
+}

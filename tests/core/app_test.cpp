@@ -2,11 +2,15 @@
 #include "app/options.hpp"
 #include "app/replay.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -142,5 +146,30 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     std::string b = run(base + (dir / "b").string(), status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(a, b);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
+    auto dir = std::filesystem::temp_directory_path() / ("eb_sigterm_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::string dataDir = dir.string();
+    std::vector<std::string> args = {EB_EMBERBALL_EXE, "--headless", "--frames", "2000000000",  "--scene",
+                                     "Level 1",        "--data-dir", dataDir,    "--log-level", "off"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, EB_EMBERBALL_EXE, nullptr, nullptr, argv.data(), environ), 0);
+    // Let it get into its frames (a signal before them must quit cleanly too).
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ::kill(pid, SIGTERM);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    std::ifstream prefs(dir / "prefs.json");
+    std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("CurrentLevel"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
 }
