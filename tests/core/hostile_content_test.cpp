@@ -25,7 +25,8 @@ TEST(HostileContent, DeepNestingIsRefusedNotACrash) {
     // Within the bound it loads; 20,000 deep it is refused with the place named.
     h.writeScene("Deep", {{"objects", {nested(100)}}});
     h.writeScene("Deeper", Json::object());
-    h.writeFile("scenes/Deeper.json", Json{{"objects", {nested(20000)}}}.dump()); // compact: 20,000 indents are huge
+    h.writeFile("scenes/Deeper.json",
+                Json{{"objects", {nested(20000)}}}.dump()); // compact: 20,000 indents are huge
     EXPECT_TRUE(h.loadNamed("Deep"));
     EXPECT_FALSE(h.loadNamed("Deeper"));
     EXPECT_EQ(h.engine().sceneName(), "Deep");
@@ -34,8 +35,9 @@ TEST(HostileContent, DeepNestingIsRefusedNotACrash) {
 
     // Templates count towards the depth: a chain of them is bounded too.
     for (int i = 0; i < 200; ++i)
-        h.writeTemplate("Chain" + std::to_string(i),
-                        {{"name", "C"}, {"children", Json::array({{{"template", "Chain" + std::to_string(i + 1)}}})}});
+        h.writeTemplate(
+            "Chain" + std::to_string(i),
+            {{"name", "C"}, {"children", Json::array({{{"template", "Chain" + std::to_string(i + 1)}}})}});
     h.writeTemplate("Chain200", {{"name", "End"}});
     h.writeScene("Chained", {{"objects", {{{"template", "Chain0"}}}}});
     EXPECT_FALSE(h.loadNamed("Chained"));
