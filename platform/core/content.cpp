@@ -409,6 +409,19 @@ void FieldCodec<Binding>::load(Binding& v, const Json& j, LoadContext& ctx) {
         });
 }
 
+Json FieldCodec<Binding>::save(const Binding& v) {
+    Json j{{"target", savePath(v.target.get())}, {"component", v.component}, {"op", v.op}};
+    if (v.hasArg) j["arg"] = v.arg;
+    return j;
+}
+
+std::string objectPath(const SceneObject& o) {
+    std::string path;
+    for (const SceneObject* p = &o; p; p = p->parent())
+        path.insert(0, "/" + p->name());
+    return path;
+}
+
 void FieldCodec<TemplateRef>::load(TemplateRef& v, const Json& j, LoadContext& ctx) {
     if (j.is_null()) {
         v = {};
