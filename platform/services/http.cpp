@@ -93,7 +93,8 @@ Response perform(const std::string& url, const std::string* postBody, const std:
             headers.reset(grown);
         }
     };
-    for (const auto& h : options.headers) addHeader(h);
+    for (const auto& h : options.headers)
+        addHeader(h);
     if (postBody) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, postBody->data());

@@ -43,14 +43,14 @@ protected:
             std::this_thread::sleep_for(1500ms);
             res.set_content("late", "text/plain");
         });
-        s.Get("/to-hello", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        s.Get("/to-hello",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd");
         });
-        s.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("ftp://127.0.0.1/x");
-        });
+        s.Get("/to-ftp",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("ftp://127.0.0.1/x"); });
         local.start();
     }
 };
@@ -132,7 +132,8 @@ TEST_F(Http, WorksFromManyThreadsAtOnce) {
             for (int i = 0; i < 5; ++i)
                 if (http::get(local.url("/hello")).body == "hello") ++good;
         });
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     EXPECT_EQ(good.load(), 40);
 }
 

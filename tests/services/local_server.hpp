@@ -33,7 +33,8 @@ public:
             ended_ = true;
         });
         // The socket already listens; wait until the accept loop runs so that stop() reaches it.
-        while (!server_.is_running() && !ended_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!server_.is_running() && !ended_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     void stop() {
