@@ -43,12 +43,21 @@ void GameManager::update() {
 void GameManager::GameOver() {
     if (gameHasEnded) return;
     gameHasEnded = true;
-    setActive(gameOver, true);
+    // The ball's explosion is seen and felt before the panel covers it.
+    if (gameOverDelay > 0)
+        invoke("ShowGameOverPanel", gameOverDelay);
+    else
+        ShowGameOverPanel();
     setActive(Wind, false);
     setActive(LevelProgress, false);
     eb::log::info("The Game is Over");
     // The ad service is looked up here once it is part of the game; with none
     // in the scene no advertisement is shown.
+}
+
+void GameManager::ShowGameOverPanel() {
+    // A continue or restart in the meantime keeps it hidden.
+    if (gameHasEnded) setActive(gameOver, true);
 }
 
 void GameManager::ShowReviveAd() {
@@ -116,7 +125,9 @@ void GameManager::reflect(eb::TypeBuilder<GameManager>& t) {
         .field("CoinCounter", &GameManager::CoinCounter)
         .field("RadialFever", &GameManager::RadialFever)
         .field("isContinue", &GameManager::isContinue)
+        .field("gameOverDelay", &GameManager::gameOverDelay)
         .op("GameOver", &GameManager::GameOver)
+        .op("ShowGameOverPanel", &GameManager::ShowGameOverPanel)
         .op("ShowReviveAd", &GameManager::ShowReviveAd)
         .op("Continue3", &GameManager::Continue3)
         .op("ContinueGame", &GameManager::ContinueGame)
