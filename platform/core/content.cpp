@@ -40,8 +40,9 @@ Json ContentLoader::parseText(const std::string& text, const std::string& file) 
 }
 
 Json ContentLoader::parseFile(const std::filesystem::path& file) {
-    auto text = readFile(file);
-    if (!text) throw ContentError(file.string() + ": cannot be read");
+    std::string error;
+    auto text = readFile(file, fileLimit::kContent, &error);
+    if (!text) throw ContentError(error);
     return parseText(*text, file.string());
 }
 

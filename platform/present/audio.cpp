@@ -1,5 +1,6 @@
 #include "platform/present/audio.hpp"
 
+#include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/resources.hpp"
 
@@ -135,6 +136,7 @@ SoundClip AudioSystem::loadClip(std::string_view path, bool stream) {
     auto clip = std::make_shared<SoundClipData>();
     clip->name = std::string(path);
     clip->stream = stream;
+    if (std::string tooBig = checkFileSize(*file, fileLimit::kSound); !tooBig.empty()) return fail(tooBig);
     if (mixerOpen_) {
         const std::string f = file->string();
         if (stream) {

@@ -48,9 +48,11 @@ bool TextCache::setFont(const std::filesystem::path& fontFile) {
     releaseTextures();
     fontFile_ = fontFile;
     fontBytes_.clear();
-    auto bytes = readFile(fontFile);
+    std::string why;
+    auto bytes = readFile(fontFile, fileLimit::kFont, &why);
     if (!bytes || bytes->empty()) {
-        log::warning("Font " + fontFile.string() + " could not be read; text will not be drawn");
+        log::warning("Font " + (why.empty() ? fontFile.string() + ": empty" : why) +
+                     "; text will not be drawn");
         return false;
     }
     fontBytes_.assign(bytes->begin(), bytes->end());
