@@ -65,8 +65,9 @@ struct CommandLine {
         });
         value("--dt", "SECONDS", "fixed frame time (headless default 1/60)", [&o](const std::string& v) {
             double d = 0;
-            if (!parseDouble(v, d) || d <= 0 || d > 1)
-                return inQuotes(v) + " is not a frame time in seconds (0 < dt <= 1)";
+            // Below 1e-4 s a float frame time rounds towards nothing and the game freezes.
+            if (!parseDouble(v, d) || d < 1e-4 || d > 1)
+                return inQuotes(v) + " is not a frame time in seconds (1e-4 to 1)";
             o.dt = d;
             return std::string();
         });
@@ -148,9 +149,18 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
         error = "--record and --replay cannot be used together";
         return false;
     }
-    if (!o.screenshot.empty() && o.frames < 0) {
-        error = "--screenshot needs --frames N";
-        return false;
+    if (!o.screenshot.empty()) {
+        // A screenshot is of a drawn frame: only a windowed run of at least one frame has one.
+        const char* why = o.frames < 0    ? "--screenshot needs --frames N"
+                          : o.frames == 0 ? "--screenshot needs at least one frame (--frames 1 or more)"
+                          : o.headless    ? "--screenshot cannot be used with --headless (nothing is drawn)"
+                          : !o.replay.empty()
+                              ? "--screenshot cannot be used with --replay (replays run headless)"
+                              : nullptr;
+        if (why) {
+            error = why;
+            return false;
+        }
     }
     return true;
 }

@@ -74,7 +74,12 @@ void StarPickup::LoadPlayer() {
         ball = &RedBall;
         break;
     default:
-        return;
+        // A save file from a later version (or a damaged one) must not leave the
+        // level without a ball; the stored choice itself is left as it is.
+        eb::log::warning("The selected ball " + std::to_string(currentWeaponID) +
+                         " is not one of 1 to 5; ball 1 is played");
+        ball = &BlueBall;
+        break;
     }
     if (!*ball || !SpawnPosition) {
         eb::log::error("StarPickup on '" + object()->name() + "': no " +

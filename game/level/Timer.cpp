@@ -12,6 +12,13 @@ std::string withoutAll(std::string s, const std::string& part) {
 }
 } // namespace
 
+void Timer::awake() {
+    // A completed level froze the counter; the next attempt starts it afresh
+    // (left frozen, every later level would show the old distance standing still).
+    GameManager::stopTimer = false;
+    timePassed = 0;
+}
+
 void Timer::update() {
     if (GameManager::stopTimer) return;
     timePassed += eb::time().deltaTime;

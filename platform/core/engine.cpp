@@ -725,6 +725,7 @@ void Engine::frame(float realDeltaSeconds) {
     if (renderHook) renderHook();
     endOfFrame();
     input_.pointerPressed = false;
+    input_.pointer = {-1, -1};
     input_.keysPressed.clear();
 }
 

@@ -29,8 +29,8 @@ struct Time {
 };
 
 struct Input {
-    bool pointerPressed = false; // a press began during this frame
-    Vec2 pointer{};              // in window pixels
+    bool pointerPressed = false; // a press began during this frame (a play press unless the UI took it)
+    Vec2 pointer{-1, -1};        // in window pixels; off screen for presses with no place (keys, scripts)
     std::vector<int> keysPressed;
 };
 

@@ -73,6 +73,10 @@ TEST(AppOptions, BadArgumentsNameTheProblem) {
         {{"--fly"}, "unknown argument \"--fly\""},
         {{"--record", "a", "--replay", "b"}, "cannot be used together"},
         {{"--screenshot", "x.png"}, "--screenshot needs --frames"},
+        {{"--dt", "1e-300"}, "--dt: \"1e-300\" is not a frame time in seconds (1e-4 to 1)"},
+        {{"--screenshot", "x.png", "--frames", "0"}, "needs at least one frame"},
+        {{"--screenshot", "x.png", "--frames", "5", "--headless"}, "cannot be used with --headless"},
+        {{"--screenshot", "x.png", "--frames", "5", "--replay", "r"}, "cannot be used with --replay"},
     };
     for (auto& c : cases) {
         AppOptions o;
