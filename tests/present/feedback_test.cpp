@@ -1,8 +1,10 @@
 // Camera shake, tweens, smooth damping and fade curves.
 #include "platform/present/fade_curve.hpp"
+#include "platform/present/scene/timeline.hpp"
 #include "platform/present/shake.hpp"
 #include "platform/present/smooth_damp.hpp"
 #include "platform/present/tween.hpp"
+#include "tests/support/param_name.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -111,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(AllEases, TweenEase,
                          ::testing::Values(Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad,
                                            Ease::InCubic, Ease::OutCubic, Ease::InOutCubic, Ease::InSine,
                                            Ease::OutSine, Ease::InOutSine, Ease::OutBack, Ease::OutElastic,
-                                           Ease::OutBounce));
+                                           Ease::OutBounce),
+                         [](const auto& p) { return ebtest::testNameOf(std::string(easeName(p.param))); });
 
 TEST(Tween, StartsFromTheValueWhenItRunsAndCanBeCancelled) {
     Tweens tweens;
@@ -186,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, SmoothDamp,
                          ::testing::Values(DampCase{0.3f, 1 / 60.0f, {0, 0, 0}, {10, 2, -3}},
                                            DampCase{0.05f, 1 / 30.0f, {5, 5, 5}, {-5, 0, 1}},
                                            DampCase{1.0f, 0.5f, {0, 0, 0}, {1, 0, 0}}, // huge steps
-                                           DampCase{0.2f, 1 / 240.0f, {0, 0, 0}, {0, 0.001f, 0}}));
+                                           DampCase{0.2f, 1 / 240.0f, {0, 0, 0}, {0, 0.001f, 0}}),
+                         ebtest::ParamName());
 
 TEST(SmoothDampLimits, MaxSpeedAndZeroTime) {
     Vec3 vel{};

@@ -37,8 +37,8 @@ protected:
         image = h.get<eb::Image>("Bar");
     }
     eb::SceneObject* fire() {
-        for (auto& o : h.engine().objects())
-            if (o->name() == "Fire" && !o->removed() && !o->pendingRemoval()) return o.get();
+        for (auto* o : h.findAll("Fire"))
+            if (!o->pendingRemoval()) return o;
         return nullptr;
     }
     bool fever() const { return FeverActivator::setFeveractive; }
@@ -129,9 +129,7 @@ TEST(FeverActivatorTest, ShrinksTheMeterShowsFireAndEndsFifteenSecondsLater) {
     ASSERT_TRUE(
         h.load(fx::scene({fx::object("Act", {act}), fx::object("FireObj", Json::array(), {{"active", false}}),
                           fx::object("Meter")})));
-    eb::Ref<eb::SceneObject> fireObj;
-    for (auto& o : h.engine().objects())
-        if (o->name() == "FireObj") fireObj = o.get();
+    eb::Ref<eb::SceneObject> fireObj = h.findAny("FireObj");
     h.frames(1);
     DestroyByContact2::FeverCount = 4;
     h.frames(1);
