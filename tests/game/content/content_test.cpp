@@ -95,6 +95,8 @@ TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
 
     eb::Engine::callOperation(*at("/GameManager")->get<GameManager>(), "GameOver");
     run(1);
+    EXPECT_FALSE(at("/UI/GameOverPanel")->activeInHierarchy()) << "the death is seen first";
+    run(61);
     EXPECT_TRUE(at("/UI/GameOverPanel")->activeInHierarchy());
     EXPECT_FALSE(at("/UI/LevelProgress")->activeInHierarchy());
     EXPECT_EQ(at("/UI/GameOverPanel/Card/ContinueButton/Countdown")->get<eb::Text>()->text, "10");
