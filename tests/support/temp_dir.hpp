@@ -17,8 +17,9 @@ public:
     // processes and several folders of one test apart.
     explicit TempDir(std::string_view label = "test") {
         static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("eb_" + std::string(label) + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        path_ =
+            std::filesystem::temp_directory_path() /
+            ("eb_" + std::string(label) + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

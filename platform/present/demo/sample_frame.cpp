@@ -86,7 +86,8 @@ std::vector<std::uint8_t> SampleFrame::discPixels(int size) {
 }
 
 SampleFrame::SampleFrame()
-    : SampleFrame(makePicture("Gem", 64, 64, gemPixels(64)), makePicture("Circle", 128, 128, discPixels(128))) {}
+    : SampleFrame(makePicture("Gem", 64, 64, gemPixels(64)),
+                  makePicture("Circle", 128, 128, discPixels(128))) {}
 
 SampleFrame::SampleFrame(Picture gem, Picture disc)
     : gem_(std::move(gem)), disc_(std::move(disc)), fire_(particle_presets::fire(), 7),
@@ -124,8 +125,8 @@ void SampleFrame::build(int frame, int width, int height, DrawList& d) {
     d.mesh(MeshKind::Sphere, at(ball), {1.0f, 0.42f, 0.18f, 1});
     // A soft blob shadow: shrinks and fades as the ball rises.
     float lift = ball.y - 0.5f, blob = 0.9f - lift * 0.2f;
-    d.mesh(MeshKind::Sphere, at({ballX, 0.01f, 0}, {blob, 0.02f, blob}), {0.2f, 0.1f, 0.2f, 0.35f - lift * 0.12f},
-           Shading::Unlit);
+    d.mesh(MeshKind::Sphere, at({ballX, 0.01f, 0}, {blob, 0.02f, blob}),
+           {0.2f, 0.1f, 0.2f, 0.35f - lift * 0.12f}, Shading::Unlit);
     for (ParticleSim* e : {&fire_, &fireworks_, &confetti_, &wind_, &burst_})
         e->appendTo(d);
     buildHud(d, frame, width, height, t);
@@ -136,7 +137,14 @@ void SampleFrame::buildHud(DrawList& d, int frame, int w, int h, float t) const 
     const float W = static_cast<float>(w), H = static_cast<float>(h);
     d.text({"SCORE  12,480", 34, ink, {28, 22, 400, 44}, HAlign::Left, VAlign::Top, false, shadow});
     // The clock changes every frame: one text is rasterised per frame, as in play.
-    d.text({"00:" + std::to_string(42 + frame / 60) + "." + std::to_string(frame % 60 / 6), 22, {1, 0.93f, 0.8f, 1}, {30, 64, 300, 30}, HAlign::Left, VAlign::Top, false, shadow});
+    d.text({"00:" + std::to_string(42 + frame / 60) + "." + std::to_string(frame % 60 / 6),
+            22,
+            {1, 0.93f, 0.8f, 1},
+            {30, 64, 300, 30},
+            HAlign::Left,
+            VAlign::Top,
+            false,
+            shadow});
 
     d.image({{W - 190, 20, 170, 48}, panel});
     d.image({{W - 182, 26, 36, 36}, {1, 1, 1, 1}, gem_});
