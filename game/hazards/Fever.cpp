@@ -3,8 +3,8 @@
 #include "game/core/GameManager.hpp"
 #include "game/core/names.hpp"
 #include "game/hazards/DestroyByContact.hpp"
-#include "game/hazards/ScaleTween.hpp"
 #include "game/hazards/contact.hpp"
+#include "platform/present/scene/facilities.hpp"
 
 namespace {
 eb::SceneObject* fireSpawnPoint() {
@@ -104,11 +104,11 @@ void FeverActivator::feverCoolDown() {
 }
 
 void FeverActivator::AnimateBar() {
-    ScaleXTween::scaleX(FeverMeter.get(), 0.0f, CurrentFever);
+    eb::tweenScaleX(FeverMeter.get(), 0.0f, CurrentFever);
 }
 
 void FeverActivator::AnimateBarUp() {
-    ScaleXTween::scaleX(FeverMeter.get(), 1.0f, CurrentFever);
+    eb::tweenScaleX(FeverMeter.get(), 1.0f, CurrentFever);
 }
 
 eb::Routine FeverActivator::CheckIfActive() {

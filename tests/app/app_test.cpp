@@ -1,6 +1,7 @@
 // The emberball command line and recorded input.
 #include "app/options.hpp"
 #include "app/replay.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -152,7 +153,7 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("--content /no/such/folder: no such folder"), std::string::npos) << out;
 
-    auto dir = std::filesystem::temp_directory_path() / ("eb_app_" + std::to_string(::getpid()));
+    ebtest::TempDir dir("app");
     std::string base =
         std::string(EB_EMBERBALL_EXE) +
         " --headless --frames 240 --seed 5 --press-at 30,90 --log-level off --dump-prefs --data-dir ";
@@ -161,12 +162,11 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     std::string b = run(base + (dir / "b").string(), status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(a, b);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
-    auto dir = std::filesystem::temp_directory_path() / ("eb_sigterm_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    ebtest::TempDir tmp("sigterm");
+    auto dir = tmp / "data"; // made by the game
     std::string dataDir = dir.string();
     std::vector<std::string> args = {EB_EMBERBALL_EXE, "--headless", "--frames", "2000000000",  "--scene",
                                      "Level 1",        "--data-dir", dataDir,    "--log-level", "off"};
@@ -186,5 +186,4 @@ TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
     std::ifstream prefs(dir / "prefs.json");
     std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("CurrentLevel"), std::string::npos) << text;
-    std::filesystem::remove_all(dir);
 }
