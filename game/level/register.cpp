@@ -5,14 +5,12 @@
 #include "game/level/Timer.hpp"
 #include "game/level/TimerCountdown.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/statics.hpp"
 
-// Component types of this subsystem and the resets of its class-wide fields.
+// Component types of this subsystem (their class-wide fields are declared in reflect()).
 void registerLevelTypes(eb::Engine& engine) {
     auto& r = engine.types();
     r.add<Timer>("Timer");
     r.add<TimeBar>("TimeBar");
     r.add<TimerCountdown>("TimerCountdown");
     r.add<CameraFollow>("CameraFollow");
-    eb::Statics::add("Timer", [] { Timer::timePassed = 0; });
 }
