@@ -119,5 +119,8 @@ void StarPickup::reflect(eb::TypeBuilder<StarPickup>& t) {
         .op("LoadPlayer", &StarPickup::LoadPlayer)
         .op("MakeSingleton", &StarPickup::MakeSingleton)
         .op("saveScore", &StarPickup::saveScore)
-        .op("saveGem", &StarPickup::saveGem);
+        .op("saveGem", &StarPickup::saveGem)
+        .classField("instance", &StarPickup::instance)
+        .classField("score", &StarPickup::score)
+        .classField("gem", &StarPickup::gem);
 }

@@ -28,5 +28,5 @@ void Timer::update() {
 }
 
 void Timer::reflect(eb::TypeBuilder<Timer>& t) {
-    t.field("CountUpText", &Timer::CountUpText);
+    t.field("CountUpText", &Timer::CountUpText).classField("timePassed", &Timer::timePassed);
 }

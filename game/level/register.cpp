@@ -7,9 +7,8 @@
 #include "game/level/Timer.hpp"
 #include "game/level/TimerCountdown.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/statics.hpp"
 
-// Component types of this subsystem and the resets of its class-wide fields.
+// Component types of this subsystem (their class-wide fields are declared in reflect()).
 void registerLevelTypes(eb::Engine& engine) {
     auto& r = engine.types();
     r.add<Timer>("Timer");
@@ -21,5 +20,4 @@ void registerLevelTypes(eb::Engine& engine) {
     r.add<BossDeath>("BossDeath");
     r.add<BossTimerScene>("BossTimerScene");
     r.add<DeathConfetti>("DeathConfetti");
-    eb::Statics::add("Timer", [] { Timer::timePassed = 0; });
 }
