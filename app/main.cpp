@@ -125,7 +125,8 @@ static int runGame(int argc, char** argv) {
     } analyticsRun;
     SessionSetup setup{content, data, opt.seed, opt.scene};
     setup.beforeStart = [&](eb::Engine& e) {
-        eb::services::installAnalytics(eb::services::makeAnalyticsQueue(e.settings(), data, {}));
+        eb::services::installAnalytics(
+            eb::services::makeAnalyticsQueue(e.settings(), data, opt.analyticsServer));
     };
     int code = 0;
     auto session = startSession(setup, error, code);

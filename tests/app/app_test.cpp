@@ -73,6 +73,8 @@ TEST(AppOptions, BadArgumentsNameTheProblem) {
         {{"--fly"}, "unknown argument \"--fly\""},
         {{"--record", "a", "--replay", "b"}, "cannot be used together"},
         {{"--screenshot", "x.png"}, "--screenshot needs --frames"},
+        {{"--analytics-server", "ftp://x/"},
+         "--analytics-server: \"ftp://x/\" is not an http or https address"},
     };
     for (auto& c : cases) {
         AppOptions o;

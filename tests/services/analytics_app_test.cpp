@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -17,7 +18,8 @@ namespace {
 const std::string kContent = std::string(EB_SOURCE_DIR) + "/content";
 
 std::vector<std::string> game(const fs::path& data, std::vector<std::string> more = {}) {
-    std::vector<std::string> args{EB_EMBERBALL_EXE, "--headless", "--content", kContent, "--data-dir", data.string()};
+    std::vector<std::string> args{EB_EMBERBALL_EXE, "--headless", "--content",
+                                  kContent,         "--data-dir", data.string()};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -37,13 +39,15 @@ TEST_F(AnalyticsApp, QuitsCleanlyWithTheQueueInItsDataFolder) {
     int status = run.wait();
     ASSERT_TRUE(WIFEXITED(status)) << run.output();
     EXPECT_EQ(WEXITSTATUS(status), 0) << run.output();
-    EXPECT_NE(run.output().find("Analytics: no collector set; the events stay on this device"), std::string::npos)
+    EXPECT_NE(run.output().find("Analytics: no collector set; the events stay on this device"),
+              std::string::npos)
         << run.output();
     EXPECT_TRUE(fs::exists(AnalyticsQueue::queueFile(data)));
     EXPECT_TRUE(fs::exists(data / "analytics-install-id"));
 }
 
-// Events sent a second before the game is killed outright are on disk at the next start.
+// Events sent a second before the game is killed outright are on disk at the
+// next start, which delivers them to the collector.
 TEST_F(AnalyticsApp, EventsSurviveTheGameBeingKilled) {
     if (!fs::exists(kContent + "/templates/GameServices.json"))
         GTEST_SKIP() << "the game's content has no services object yet, so it sends no events";
@@ -62,6 +66,26 @@ TEST_F(AnalyticsApp, EventsSurviveTheGameBeingKilled) {
     for (auto& e : events)
         if (e.name == "game_start") earlier.insert(e.eventId);
     ASSERT_FALSE(earlier.empty());
+
+    eb::test::Collector collector;
+    collector.start();
+    GameProcess next(game(data, {"--analytics-server", collector.url()}));
+    ASSERT_TRUE(next.started());
+    bool delivered = eb::test::waitFor([&] {
+        auto got = collector.eventsById();
+        return std::all_of(earlier.begin(), earlier.end(), [&](auto& id) { return got.count(id) > 0; });
+    });
+    EXPECT_TRUE(delivered) << next.output();
+    // A clean quit: the upload's answer is in, the worker ended.
+    ASSERT_TRUE(eb::test::waitFor([&] {
+        std::string ignored;
+        auto left = AnalyticsQueue::readStored(data, ignored);
+        return std::none_of(left.begin(), left.end(), [&](auto& e) { return earlier.count(e.eventId) > 0; });
+    }));
+    next.signal(SIGTERM);
+    status = next.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << next.output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << next.output();
 }
 
 } // namespace

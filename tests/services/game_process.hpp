@@ -19,7 +19,8 @@ public:
     explicit GameProcess(std::vector<std::string> args) {
         // Everything the child needs is made before the fork: other threads may hold malloc's lock.
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
