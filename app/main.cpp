@@ -8,6 +8,7 @@
 #include "platform/core/files.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
+#include "platform/services/analytics_queue.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,8 +118,18 @@ static int runGame(int argc, char** argv) {
         return r.won ? 0 : 1;
     }
 
+    // The game's analytics queue for this run. Leaving by any way stores what is
+    // pending and ends its worker; the unsent events wait for the next run.
+    struct AnalyticsRun {
+        ~AnalyticsRun() { eb::services::installAnalytics(nullptr); }
+    } analyticsRun;
+    SessionSetup setup{content, data, opt.seed, opt.scene};
+    setup.beforeStart = [&](eb::Engine& e) {
+        eb::services::installAnalytics(
+            eb::services::makeAnalyticsQueue(e.settings(), data, opt.analyticsServer));
+    };
     int code = 0;
-    auto session = startSession({content, data, opt.seed, opt.scene}, error, code);
+    auto session = startSession(setup, error, code);
     if (!session) return fail(error, code);
     eb::Engine& engine = *session;
     std::string start = engine.sceneName();

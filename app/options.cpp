@@ -1,5 +1,7 @@
 #include "app/options.hpp"
 
+#include "platform/services/analytics_queue.hpp"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
@@ -93,6 +95,12 @@ struct CommandLine {
             o.logLevel = v;
             return std::string();
         });
+        value("--analytics-server", "URL", "send analytics to this collector (http or https)",
+              [&o](const std::string& v) {
+                  if (!eb::services::isWebAddress(v)) return inQuotes(v) + " is not an http or https address";
+                  o.analyticsServer = v;
+                  return std::string();
+              });
         flag("-h,--help", "this text", o.help);
     }
 

@@ -19,6 +19,7 @@ struct AppOptions {
     std::string logLevel = "info";
     std::string screenshot;
     std::string record, replay, autoplay;
+    std::string analyticsServer; // empty: the setting
     bool help = false;
 };
 

@@ -11,6 +11,7 @@ std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& err
     engine->prefs().open(s.data / "prefs.json");
     exitCode = 1;
     if (!engine->loadSettings(error)) return nullptr;
+    if (s.beforeStart) s.beforeStart(*engine);
     if (!engine->loadSceneList(error)) return nullptr;
     if (engine->sceneList().empty()) {
         error = (s.content / "scenes.json").string() + ": the scene list is empty";

@@ -78,6 +78,8 @@ TEST(AppOptions, BadArgumentsNameTheProblem) {
         {{"--screenshot", "x.png", "--frames", "0"}, "needs at least one frame"},
         {{"--screenshot", "x.png", "--frames", "5", "--headless"}, "cannot be used with --headless"},
         {{"--screenshot", "x.png", "--frames", "5", "--replay", "r"}, "cannot be used with --replay"},
+        {{"--analytics-server", "ftp://x/"},
+         "--analytics-server: \"ftp://x/\" is not an http or https address"},
     };
     for (auto& c : cases) {
         AppOptions o;
