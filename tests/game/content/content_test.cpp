@@ -113,7 +113,7 @@ TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
     ASSERT_EQ(e.sceneName(), "MainMenuW1");
     run(1);
     ASSERT_TRUE(click("/UI/PlayButton"));
-    run(1);
+    run(8); // the menu lets its click be heard before it leaves
     EXPECT_EQ(e.sceneName(), "Level 2");
     EXPECT_EQ(errors(), "");
 }
