@@ -21,5 +21,6 @@ void registerLevelTypes(eb::Engine& engine) {
     r.add<BossDeath>("BossDeath");
     r.add<BossTimerScene>("BossTimerScene");
     r.add<DeathConfetti>("DeathConfetti");
+    r.add<BossPacer>("BossPacer");
     eb::Statics::add("Timer", [] { Timer::timePassed = 0; });
 }
