@@ -4,6 +4,7 @@
 #include "game/core/StarPickup.hpp"
 #include "game/core/names.hpp"
 #include "game/hazards/DestroyByContact.hpp"
+#include "game/services/AdService.hpp"
 #include "game/shop/SaveLoad.hpp"
 #include "platform/core/log.hpp"
 
@@ -51,8 +52,8 @@ void GameManager::GameOver() {
     setActive(Wind, false);
     setActive(LevelProgress, false);
     eb::log::info("The Game is Over");
-    // The ad service is looked up here once it is part of the game; with none
-    // in the scene no advertisement is shown.
+    // With no ad service in the scene no advertisement is shown.
+    if (auto* ads = eb::engine().findObjectOfType<GameServices::AdService>()) ads->DisplayNonRewardedAd();
 }
 
 void GameManager::ShowGameOverPanel() {
@@ -61,8 +62,9 @@ void GameManager::ShowGameOverPanel() {
 }
 
 void GameManager::ShowReviveAd() {
-    // Starts the ad service's wait-and-show routine once that service exists;
-    // with no ad service in the scene there is nothing to do.
+    // The continue comes later, from the ad service, when the advertisement was watched to the end.
+    if (auto* ads = eb::engine().findObjectOfType<GameServices::AdService>())
+        ads->startRoutine(ads->WaitAndDisplayRewardedAd());
 }
 
 void GameManager::Continue3() {
