@@ -31,7 +31,8 @@ std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& err
 }
 
 Outcome outcomeFromLog() {
-    if (eb::log::contains("The Level is Completed")) return Outcome::Won;
+    // A boss fight is won when the boss dies; its fall then plays out by itself.
+    if (eb::log::contains("The Level is Completed") || eb::log::contains("BOSS IS DEAD")) return Outcome::Won;
     if (eb::log::contains("The Game is Over")) return Outcome::Lost;
     return Outcome::Running;
 }

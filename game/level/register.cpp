@@ -20,4 +20,5 @@ void registerLevelTypes(eb::Engine& engine) {
     r.add<BossDeath>("BossDeath");
     r.add<BossTimerScene>("BossTimerScene");
     r.add<DeathConfetti>("DeathConfetti");
+    r.add<BossPacer>("BossPacer");
 }

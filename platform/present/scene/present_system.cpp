@@ -220,6 +220,8 @@ void PresentSystem::updateParticles(float dt) {
             if (!e->sim_)
                 e->sim_ = std::make_unique<ParticleSim>(emitterSettings(*e), o->id() * 2654435761u + 1);
             e->sim_->settings() = emitterSettings(*e);
+            // Placed first, so the first burst leaves from where the emitter is.
+            e->sim_->update(0, o->position(), o->rotation());
             if (e->playing_) e->sim_->play();
         }
         if (!e->sim_) continue;
