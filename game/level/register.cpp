@@ -1,6 +1,8 @@
 #include "game/register.hpp"
 
 #include "game/level/CameraFollow.hpp"
+#include "game/level/LevelStars.hpp"
+#include "game/level/Platforms.hpp"
 #include "game/level/TimeBar.hpp"
 #include "game/level/Timer.hpp"
 #include "game/level/TimerCountdown.hpp"
@@ -14,5 +16,8 @@ void registerLevelTypes(eb::Engine& engine) {
     r.add<TimeBar>("TimeBar");
     r.add<TimerCountdown>("TimerCountdown");
     r.add<CameraFollow>("CameraFollow");
+    r.add<LevelStars>("LevelStars");
+    r.add<MovingPlatform>("MovingPlatform");
+    r.add<SinkingPlatform>("SinkingPlatform");
     eb::Statics::add("Timer", [] { Timer::timePassed = 0; });
 }
