@@ -1,6 +1,8 @@
 #include "game/register.hpp"
 
+#include "game/level/Boss.hpp"
 #include "game/level/CameraFollow.hpp"
+#include "game/level/DeathConfetti.hpp"
 #include "game/level/LevelStars.hpp"
 #include "game/level/Platforms.hpp"
 #include "game/level/TimeBar.hpp"
@@ -16,6 +18,11 @@ void registerLevelTypes(eb::Engine& engine) {
     r.add<TimeBar>("TimeBar");
     r.add<TimerCountdown>("TimerCountdown");
     r.add<CameraFollow>("CameraFollow");
+    r.add<BossHealth>("BossHealth");
+    r.add<BossTimeBar>("BossTimeBar");
+    r.add<BossDeath>("BossDeath");
+    r.add<BossTimerScene>("BossTimerScene");
+    r.add<DeathConfetti>("DeathConfetti");
     r.add<LevelStars>("LevelStars");
     r.add<MovingPlatform>("MovingPlatform");
     r.add<SinkingPlatform>("SinkingPlatform");
