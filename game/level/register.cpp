@@ -3,6 +3,8 @@
 #include "game/level/Boss.hpp"
 #include "game/level/CameraFollow.hpp"
 #include "game/level/DeathConfetti.hpp"
+#include "game/level/LevelStars.hpp"
+#include "game/level/Platforms.hpp"
 #include "game/level/TimeBar.hpp"
 #include "game/level/Timer.hpp"
 #include "game/level/TimerCountdown.hpp"
@@ -21,4 +23,7 @@ void registerLevelTypes(eb::Engine& engine) {
     r.add<BossTimerScene>("BossTimerScene");
     r.add<DeathConfetti>("DeathConfetti");
     r.add<BossPacer>("BossPacer");
+    r.add<LevelStars>("LevelStars");
+    r.add<MovingPlatform>("MovingPlatform");
+    r.add<SinkingPlatform>("SinkingPlatform");
 }
