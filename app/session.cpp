@@ -4,6 +4,40 @@
 #include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
 
+namespace {
+
+bool keptFlag(const eb::Json& object) {
+    auto it = object.find("keep");
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+// A game started at a later scene still has what the first scene keeps
+// across loads (the services, the music keeper): those objects are made
+// first, as if the first scene had run.
+void loadKeptObjectsOfFirstScene(eb::Engine& engine) {
+    const eb::SceneEntry& first = engine.sceneList().front();
+    try {
+        eb::Json scene = eb::ContentLoader::parseFile(first.file);
+        eb::Json kept = eb::Json::array();
+        auto objects = scene.find("objects");
+        if (objects == scene.end() || !objects->is_array()) return;
+        for (const eb::Json& o : *objects) {
+            if (!o.is_object()) continue;
+            bool keep = keptFlag(o);
+            if (auto t = o.find("template"); !keep && t != o.end() && t->is_string())
+                keep = keptFlag(engine.loader().getTemplate(t->get<std::string>()).data->root);
+            if (keep) kept.push_back(o);
+        }
+        if (kept.empty()) return;
+        if (!engine.loadSceneFromJson({{"objects", kept}}, first.name, 0, first.file.string()))
+            eb::log::warning("The objects kept by \"" + first.name + "\" could not be made");
+    } catch (const eb::ContentError& e) {
+        eb::log::warning("The objects kept by \"" + first.name + "\" could not be made: " + e.what());
+    }
+}
+
+} // namespace
+
 std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& error, int& exitCode) {
     auto engine = std::make_unique<eb::Engine>(eb::Engine::Options{s.content, s.data, s.seed});
     registerGameTypes(*engine);
@@ -22,6 +56,7 @@ std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& err
         exitCode = 2;
         return nullptr;
     }
+    if (start != engine->sceneList().front().name) loadKeptObjectsOfFirstScene(*engine);
     if (!engine->loadSceneNow(start)) {
         error = "the start scene \"" + start + "\" could not be loaded";
         return nullptr;
