@@ -44,12 +44,21 @@ void GameManager::update() {
 void GameManager::GameOver() {
     if (gameHasEnded) return;
     gameHasEnded = true;
-    setActive(gameOver, true);
+    // The ball's explosion is seen and felt before the panel covers it.
+    if (gameOverDelay > 0)
+        invoke("ShowGameOverPanel", gameOverDelay);
+    else
+        ShowGameOverPanel();
     setActive(Wind, false);
     setActive(LevelProgress, false);
     eb::log::info("The Game is Over");
     // With no ad service in the scene no advertisement is shown.
     if (auto* ads = eb::engine().findObjectOfType<GameServices::AdService>()) ads->DisplayNonRewardedAd();
+}
+
+void GameManager::ShowGameOverPanel() {
+    // A continue or restart in the meantime keeps it hidden.
+    if (gameHasEnded) setActive(gameOver, true);
 }
 
 void GameManager::ShowReviveAd() {
@@ -118,7 +127,9 @@ void GameManager::reflect(eb::TypeBuilder<GameManager>& t) {
         .field("CoinCounter", &GameManager::CoinCounter)
         .field("RadialFever", &GameManager::RadialFever)
         .field("isContinue", &GameManager::isContinue)
+        .field("gameOverDelay", &GameManager::gameOverDelay)
         .op("GameOver", &GameManager::GameOver)
+        .op("ShowGameOverPanel", &GameManager::ShowGameOverPanel)
         .op("ShowReviveAd", &GameManager::ShowReviveAd)
         .op("Continue3", &GameManager::Continue3)
         .op("ContinueGame", &GameManager::ContinueGame)
