@@ -20,6 +20,10 @@ struct AppOptions {
     std::string screenshot;
     std::string record, replay, autoplay;
     bool help = false;
+    // Advertisements: a scripted result (finished, skipped, failed, never) instead of the real service.
+    std::string ads;
+    double adsReadyAfter = 0.5;
+    std::string adServer; // overrides the adServer setting
 };
 
 // Parses argv; on error returns false with a message naming the argument.

@@ -3,6 +3,8 @@
 #include "game/register.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/vast_ads.hpp"
 
 namespace {
 
@@ -62,6 +64,30 @@ std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& err
         return nullptr;
     }
     return engine;
+}
+
+void installAdService(eb::Engine& engine, const AdSetup& setup) {
+    using namespace eb::services;
+    if (!setup.scripted.empty()) {
+        ScriptedAds::Mode mode{};
+        ScriptedAds::parseMode(setup.scripted, mode);
+        installAds(std::make_unique<ScriptedAds>(mode, static_cast<float>(setup.readyAfter)));
+        return;
+    }
+    VastAdsConfig config;
+    config.contentDir = engine.options().contentDir;
+    config.serverTemplate = setup.server;
+    if (config.serverTemplate.empty()) {
+        auto it = engine.settings().find("adServer");
+        if (it != engine.settings().end() && it->is_string()) config.serverTemplate = it->get<std::string>();
+    }
+    if (!config.serverTemplate.empty() && !vast::webAddress(config.serverTemplate)) {
+        eb::log::warning("Setting \"adServer\" is not an http or https address; only house ads are shown");
+        config.serverTemplate.clear();
+    }
+    std::string error;
+    if (!loadHouseAds(config.contentDir, config, error)) eb::log::warning("No house ads: " + error);
+    installAds(std::make_unique<VastAds>(std::move(config)));
 }
 
 Outcome outcomeFromLog() {

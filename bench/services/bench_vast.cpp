@@ -10,7 +10,8 @@ static void BM_VastParse(benchmark::State& state) {
         eb::services::vast::Response r;
         std::string error;
         bool ok = eb::services::vast::parse(xml, r, error);
-        const auto* media = ok && !r.ads.empty() ? eb::services::vast::chooseMedia(r.ads[0], 1920, 1080) : nullptr;
+        const auto* media =
+            ok && !r.ads.empty() ? eb::services::vast::chooseMedia(r.ads[0], 1920, 1080) : nullptr;
         benchmark::DoNotOptimize(media);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));

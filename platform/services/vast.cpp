@@ -100,7 +100,8 @@ bool readAd(const pugi::xml_node& node, Ad& ad) {
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -138,7 +139,8 @@ std::optional<double> parseTime(std::string_view s) {
         p = q;
         return true;
     };
-    if (!num(h) || p == end || *p++ != ':' || !num(m) || m > 59 || p == end || *p++ != ':') return std::nullopt;
+    if (!num(h) || p == end || *p++ != ':' || !num(m) || m > 59 || p == end || *p++ != ':')
+        return std::nullopt;
     auto [q, ec] = std::from_chars(p, end, sec);
     if (ec != std::errc() || q != end || !(sec >= 0) || sec >= 60) return std::nullopt;
     return h * 3600.0 + m * 60.0 + sec;
@@ -203,7 +205,8 @@ const MediaFile* chooseMedia(const Ad& ad, int screenWidth, int screenHeight) {
 
 std::string expandMacros(std::string url, int errorCode, unsigned cacheBuster, const std::string& timestamp) {
     auto replace = [&](const std::string& macro, const std::string& value) {
-        for (std::size_t at = url.find(macro); at != std::string::npos; at = url.find(macro, at + value.size()))
+        for (std::size_t at = url.find(macro); at != std::string::npos;
+             at = url.find(macro, at + value.size()))
             url.replace(at, macro.size(), value);
     };
     replace("[ERRORCODE]", std::to_string(errorCode));

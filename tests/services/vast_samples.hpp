@@ -87,7 +87,8 @@ inline std::string wrapperVast(const std::string& next, const std::string& base)
     return R"(<VAST version="3.0"><Ad id="w"><Wrapper><AdSystem>w</AdSystem><VASTAdTagURI><![CDATA[)" + next +
            R"(]]></VASTAdTagURI><Impression><![CDATA[)" + base +
            R"(/track/wrapper-impression]]></Impression><Creatives><Creative><Linear><TrackingEvents><Tracking event="start"><![CDATA[)" +
-           base + R"(/track/wrapper-start]]></Tracking></TrackingEvents></Linear></Creative></Creatives></Wrapper></Ad></VAST>)";
+           base +
+           R"(/track/wrapper-start]]></Tracking></TrackingEvents></Linear></Creative></Creatives></Wrapper></Ad></VAST>)";
 }
 
 } // namespace eb::test

@@ -18,7 +18,8 @@ TEST(Vast, InLineLinearAdWithItsTrackersAndMedia) {
     EXPECT_DOUBLE_EQ(ad.duration, 2.0);
     ASSERT_TRUE(ad.skipOffset);
     EXPECT_DOUBLE_EQ(*ad.skipOffset, 5.0);
-    EXPECT_EQ(ad.trackers.impressions, std::vector<std::string>{"http://ads.test/track/impression?cb=[CACHEBUSTING]"});
+    EXPECT_EQ(ad.trackers.impressions,
+              std::vector<std::string>{"http://ads.test/track/impression?cb=[CACHEBUSTING]"});
     EXPECT_EQ(ad.trackers.of("midpoint"), std::vector<std::string>{"http://ads.test/track/midpoint"});
     ASSERT_EQ(ad.mediaFiles.size(), 3u);
     // Streaming is not played; of the two pictures the screen-sized one wins.
@@ -48,8 +49,8 @@ TEST(Vast, WrapperAndVersionTwoNoAdResponse) {
     EXPECT_EQ(r.ads[0].adTagUri, "http://next.test/vast");
     EXPECT_EQ(r.ads[0].trackers.of("start"), std::vector<std::string>{"http://w.test/track/wrapper-start"});
 
-    ASSERT_TRUE(vast::parse(R"(<VAST version="2.0"><Error><![CDATA[http://e.test/?c=[ERRORCODE]]]></Error></VAST>)",
-                            r, error));
+    ASSERT_TRUE(vast::parse(
+        R"(<VAST version="2.0"><Error><![CDATA[http://e.test/?c=[ERRORCODE]]]></Error></VAST>)", r, error));
     EXPECT_TRUE(r.ads.empty());
     EXPECT_EQ(r.errors, std::vector<std::string>{"http://e.test/?c=[ERRORCODE]"});
 }
@@ -59,8 +60,9 @@ TEST(Vast, SkipOffsetsAndTimes) {
         const char* skip;
         std::optional<double> seconds;
     };
-    const Case cases[] = {{"00:00:05", 5.0}, {"00:00:01.500", 1.5}, {"50%", 1.0}, {"abc", std::nullopt},
-                          {"101%", std::nullopt}, {"00:61:00", std::nullopt}, {"", std::nullopt}};
+    const Case cases[] = {{"00:00:05", 5.0},     {"00:00:01.500", 1.5},  {"50%", 1.0},
+                          {"abc", std::nullopt}, {"101%", std::nullopt}, {"00:61:00", std::nullopt},
+                          {"", std::nullopt}};
     for (auto& c : cases) {
         vast::Response r;
         std::string error;
@@ -75,11 +77,11 @@ TEST(Vast, DocumentsThatAreNotAdsAreRefused) {
     const char* bad[] = {
         "",
         "not xml at all",
-        "<VAST version=\"4.2\"><Ad>",                                 // cut short
-        "<html><body>502 Bad Gateway</body></html>",                  // an error page
-        "<VAST version=\"1.0\"></VAST>",                              // too old
-        "<VAST version=\"9\"></VAST>",                                // unknown
-        "<VAST></VAST>",                                              // no version
+        "<VAST version=\"4.2\"><Ad>",                // cut short
+        "<html><body>502 Bad Gateway</body></html>", // an error page
+        "<VAST version=\"1.0\"></VAST>",             // too old
+        "<VAST version=\"9\"></VAST>",               // unknown
+        "<VAST></VAST>",                             // no version
     };
     for (const char* xml : bad) {
         vast::Response r;
@@ -90,8 +92,8 @@ TEST(Vast, DocumentsThatAreNotAdsAreRefused) {
     // Entities declared in a DOCTYPE are never expanded.
     vast::Response r;
     std::string error;
-    ASSERT_TRUE(vast::parse("<!DOCTYPE x [<!ENTITY a \"<Ad><InLine/></Ad>\">]><VAST version=\"3.0\">&a;</VAST>", r,
-                            error));
+    ASSERT_TRUE(vast::parse(
+        "<!DOCTYPE x [<!ENTITY a \"<Ad><InLine/></Ad>\">]><VAST version=\"3.0\">&a;</VAST>", r, error));
     EXPECT_TRUE(r.ads.empty());
 }
 
@@ -106,6 +108,7 @@ TEST(Vast, OnlyWebAddressesAreKeptAndMacrosExpand) {
     ASSERT_TRUE(vast::parse(xml, r, error));
     EXPECT_EQ(r.ads[0].trackers.impressions, std::vector<std::string>{"http://ok.test/i"});
     EXPECT_TRUE(r.ads[0].mediaFiles.empty());
-    EXPECT_EQ(vast::expandMacros("http://e/?c=[ERRORCODE]&r=[CACHEBUSTING]&t=[TIMESTAMP]", 405, 123456789u, "T"),
-              "http://e/?c=405&r=23456789&t=T");
+    EXPECT_EQ(
+        vast::expandMacros("http://e/?c=[ERRORCODE]&r=[CACHEBUSTING]&t=[TIMESTAMP]", 405, 123456789u, "T"),
+        "http://e/?c=405&r=23456789&t=T");
 }
