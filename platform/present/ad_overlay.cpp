@@ -23,8 +23,10 @@ void drawAdOverlay(DrawList& list, const AdOverlay& ad, int width, int height) {
     list.image({{0, 0, w, h}, {0, 0, 0, 1}});
     if (ad.creative && ad.creative->width > 0 && ad.creative->height > 0) {
         // Fitted whole, centred: nothing of the creative is cut off.
-        float s = std::min(w / static_cast<float>(ad.creative->width), h / static_cast<float>(ad.creative->height));
-        float cw = static_cast<float>(ad.creative->width) * s, ch = static_cast<float>(ad.creative->height) * s;
+        float s =
+            std::min(w / static_cast<float>(ad.creative->width), h / static_cast<float>(ad.creative->height));
+        float cw = static_cast<float>(ad.creative->width) * s,
+              ch = static_cast<float>(ad.creative->height) * s;
         UiImage img{{(w - cw) / 2, (h - ch) / 2, cw, ch}, {1, 1, 1, 1}};
         img.picture = ad.creative;
         list.image(img);
@@ -76,14 +78,16 @@ Picture decodePictureBytes(std::string_view bytes, const std::string& name, std:
     }
     // Creatives come from outside: a picture larger than any screen is refused, not uploaded.
     if (rgba->w > 4096 || rgba->h > 4096) {
-        why = "picture of " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) + " is larger than 4096x4096";
+        why = "picture of " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) +
+              " is larger than 4096x4096";
         SDL_FreeSurface(rgba);
         return nullptr;
     }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
     const auto row = static_cast<std::size_t>(rgba->w) * 4;
     for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(pixels.data() + row * y, static_cast<const std::uint8_t*>(rgba->pixels) + rgba->pitch * y, row);
+        std::memcpy(pixels.data() + row * y, static_cast<const std::uint8_t*>(rgba->pixels) + rgba->pitch * y,
+                    row);
     Picture p = makePicture(name, rgba->w, rgba->h, std::move(pixels));
     SDL_FreeSurface(rgba);
     return p;

@@ -31,7 +31,8 @@ bool presentAdFrame(Engine& engine, float realSeconds) {
     in.pointerPressed = false;
     in.keysPressed.clear();
     if (present)
-        present->renderAlone([&](DrawList& list) { service.drawOverlay(list, overlay.width, overlay.height); });
+        present->renderAlone(
+            [&](DrawList& list) { service.drawOverlay(list, overlay.width, overlay.height); });
     return true;
 }
 

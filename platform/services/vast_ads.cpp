@@ -58,8 +58,8 @@ std::string timestamp() {
 }
 
 // VAST error codes the service reports.
-constexpr int kXmlError = 100, kWrapperLimit = 302, kNoWrapperResponse = 303, kNoAds = 303, kMediaNotFound = 401,
-              kNoSupportedMedia = 403, kMediaNotDecoded = 405;
+constexpr int kXmlError = 100, kWrapperLimit = 302, kNoWrapperResponse = 303, kNoAds = 303,
+              kMediaNotFound = 401, kNoSupportedMedia = 403, kMediaNotDecoded = 405;
 
 } // namespace
 
@@ -235,7 +235,8 @@ std::shared_ptr<VastAds::Creative> VastAds::houseAd(std::string& problem) const 
 }
 
 std::shared_ptr<VastAds::Creative> VastAds::fetch(const std::string& placement, const std::string& firstUrl,
-                                                  std::string& problem, std::vector<std::string>& errors) const {
+                                                  std::string& problem,
+                                                  std::vector<std::string>& errors) const {
     if (firstUrl.empty()) return houseAd(problem);
     http::Options request;
     request.connectTimeout = config_.connectTimeout;
@@ -247,15 +248,18 @@ std::shared_ptr<VastAds::Creative> VastAds::fetch(const std::string& placement, 
     auto fail = [&](std::string what, int code) {
         problem = placement + ": " + what;
         for (auto& e : wrappers.errors)
-            errors.push_back(vast::expandMacros(e, code, static_cast<unsigned>(std::random_device{}()), timestamp()));
+            errors.push_back(
+                vast::expandMacros(e, code, static_cast<unsigned>(std::random_device{}()), timestamp()));
         return houseAd(problem);
     };
     std::string url = firstUrl;
     for (int depth = 0;; ++depth) {
-        if (!vast::webAddress(url)) return fail("the ad address \"" + url + "\" is not http or https", kNoWrapperResponse);
+        if (!vast::webAddress(url))
+            return fail("the ad address \"" + url + "\" is not http or https", kNoWrapperResponse);
         http::Response r = http::get(url, request);
         if (fetcher_.cancelled()) return nullptr;
-        if (!r.ok()) return fail("the ad server did not answer well (" + r.describe() + ")", kNoWrapperResponse);
+        if (!r.ok())
+            return fail("the ad server did not answer well (" + r.describe() + ")", kNoWrapperResponse);
         vast::Response doc;
         std::string error;
         if (!vast::parse(r.body, doc, error)) return fail("the ad response is not VAST: " + error, kXmlError);
@@ -269,12 +273,13 @@ std::shared_ptr<VastAds::Creative> VastAds::fetch(const std::string& placement, 
         wrappers.append(ad.trackers);
         if (ad.kind == vast::Ad::Kind::Wrapper) {
             if (depth + 1 >= config_.maxWrapperDepth)
-                return fail("more than " + std::to_string(config_.maxWrapperDepth) + " wrappers", kWrapperLimit);
+                return fail("more than " + std::to_string(config_.maxWrapperDepth) + " wrappers",
+                            kWrapperLimit);
             url = ad.adTagUri;
             continue;
         }
-        const vast::MediaFile* media = ad.linear ? vast::chooseMedia(ad, config_.screenWidth, config_.screenHeight)
-                                                 : nullptr;
+        const vast::MediaFile* media =
+            ad.linear ? vast::chooseMedia(ad, config_.screenWidth, config_.screenHeight) : nullptr;
         if (!media || media->kind() != vast::MediaKind::Image || !(ad.duration > 0))
             return fail("no linear creative that can be shown", kNoSupportedMedia);
         http::Options mediaRequest = request;
@@ -343,7 +348,8 @@ void VastAds::fire(const std::vector<std::string>& urls, int errorCode) {
     if (urls.empty()) return;
     std::vector<std::string> expanded;
     for (auto& u : urls)
-        expanded.push_back(vast::expandMacros(u, errorCode, static_cast<unsigned>(std::random_device{}()), timestamp()));
+        expanded.push_back(
+            vast::expandMacros(u, errorCode, static_cast<unsigned>(std::random_device{}()), timestamp()));
     int tries = config_.trackerTries;
     auto delay = config_.trackerRetryDelay;
     trackers_.post([this, expanded, tries, delay] {
@@ -391,8 +397,7 @@ void VastAds::presentFrame(float realSeconds, const OverlayInput& input) {
         return close(ShowResult::Finished);
     }
     bool skippable = ad.skipOffset && s.t >= *ad.skipOffset;
-    bool pressedSkip =
-        input.pressed && contains(adSkipButton(input.width, input.height), input.x, input.y);
+    bool pressedSkip = input.pressed && contains(adSkipButton(input.width, input.height), input.x, input.y);
     if (skippable && (pressedSkip || input.back)) {
         fire(ad.trackers.of("skip"));
         return close(ShowResult::Skipped);

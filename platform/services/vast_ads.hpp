@@ -96,8 +96,8 @@ private:
     void load(const std::string& placement);
     std::string requestUrl(const std::string& placement) const;
     // Worker side: the whole fetch of one placement.
-    std::shared_ptr<Creative> fetch(const std::string& placement, const std::string& url, std::string& problem,
-                                    std::vector<std::string>& errorTrackers) const;
+    std::shared_ptr<Creative> fetch(const std::string& placement, const std::string& url,
+                                    std::string& problem, std::vector<std::string>& errorTrackers) const;
     std::shared_ptr<Creative> houseAd(std::string& problem) const;
     void fire(const std::vector<std::string>& urls, int errorCode = 0);
     void close(ShowResult result);

@@ -67,7 +67,9 @@ protected:
             std::this_thread::sleep_for(1500ms);
             res.set_content("<VAST version=\"4.0\"/>", "application/xml");
         });
-        s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
+        s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd");
+        });
         local.start();
         base = local.url(""); // no trailing slash
         answer = eb::test::inlineVast(base, "00:00:01", "00:00:02");
@@ -139,12 +141,11 @@ protected:
 
 Json lostLevel() {
     Json gm = {{"type", "GameManager"}, {"gameOver", "/GameOverPanel"}, {"CoinCounter", "/CoinCounter"}};
-    return fx::scene({fx::object("Services", {{{"type", "ServiceManager"}},
-                                              {{"type", "AnalyticService"}},
-                                              {{"type", "AdService"}}}),
-                      fx::object("GM", {gm}),
-                      fx::object("CoinCounter", {{{"type", "StarPickup"}, {"BlueBall", "Ball1"}}}),
-                      fx::object("GameOverPanel", Json::array(), {{"active", false}})});
+    return fx::scene(
+        {fx::object("Services",
+                    {{{"type", "ServiceManager"}}, {{"type", "AnalyticService"}}, {{"type", "AdService"}}}),
+         fx::object("GM", {gm}), fx::object("CoinCounter", {{{"type", "StarPickup"}, {"BlueBall", "Ball1"}}}),
+         fx::object("GameOverPanel", Json::array(), {{"active", false}})});
 }
 
 } // namespace
@@ -215,7 +216,8 @@ TEST_F(VastAdsTest, ASkippedAdFiresSkipAndContinuesNothing) {
 
 TEST_F(VastAdsTest, NoServerOrNoFillShowsAHouseAdThatFinishesOnlyAtItsEnd) {
     for (std::string server : {std::string(), vastUrl()}) {
-        answer = "<VAST version=\"4.2\"><Error><![CDATA[" + base + "/track/nofill?code=[ERRORCODE]]]></Error></VAST>";
+        answer = "<VAST version=\"4.2\"><Error><![CDATA[" + base +
+                 "/track/nofill?code=[ERRORCODE]]]></Error></VAST>";
         VastAds* ads = install(server);
         ads->initialize("1", false);
         ASSERT_TRUE(until([&] { return ads->isReady("video"); })) << server;
@@ -242,10 +244,10 @@ TEST_F(VastAdsTest, AnswersThatAreNotAdsFallBackToHouseAdsAndAreLoggedOnce) {
     };
     struct Case {
         const char* name;
-        std::string body;          // what /vast/ answers
-        std::string server;        // or another address
-        std::string mediaBytes;    // what /media/ answers
-        const char* errorTracker;  // heard with its code, when the response names one
+        std::string body;         // what /vast/ answers
+        std::string server;       // or another address
+        std::string mediaBytes;   // what /media/ answers
+        const char* errorTracker; // heard with its code, when the response names one
     };
     std::vector<Case> cases = {
         {"500", "", base + "/error500", png, nullptr},
