@@ -9,6 +9,8 @@
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
 #include "platform/services/analytics_queue.hpp"
+#include "platform/services/ad_frame.hpp"
+#include "platform/services/ads.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +134,9 @@ static int runGame(int argc, char** argv) {
     auto session = startSession(setup, error, code);
     if (!session) return fail(error, code);
     eb::Engine& engine = *session;
+    // Headless runs stay deterministic: no real advertisements unless a script is asked for.
+    installAdService(engine,
+                     {opt.ads.empty() && opt.headless ? "never" : opt.ads, opt.adsReadyAfter, opt.adServer});
     std::string start = engine.sceneName();
 
     Replay recording;
@@ -143,6 +148,7 @@ static int runGame(int argc, char** argv) {
     long long frame = 0;
     while (opt.frames < 0 || frame < opt.frames) {
         if (quitRequested() || !frontend->pump(engine)) break;
+        eb::services::ads().setHeld(frontend->suspended());
         if (frontend->suspended()) {
             engine.prefs().flush();
             last = frontend->now();
@@ -154,7 +160,7 @@ static int runGame(int argc, char** argv) {
         double now = frontend->now();
         float dt = opt.dt ? static_cast<float>(*opt.dt) : static_cast<float>(now - last);
         last = now;
-        engine.frame(dt);
+        if (!eb::services::presentAdFrame(engine, dt)) engine.frame(dt);
         frontend->present(engine);
     }
     recording.frames = frame;
@@ -167,6 +173,7 @@ static int runGame(int argc, char** argv) {
         if (!err.empty()) eb::log::error("Cannot write the recording: " + err);
     }
     if (opt.dumpPrefs) std::fputs(engine.prefs().dump().c_str(), stdout);
+    eb::services::installAds(nullptr); // its workers stop while the engine still stands
     return shotFailed ? 1 : 0;
 }
 

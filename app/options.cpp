@@ -101,6 +101,23 @@ struct CommandLine {
                   o.analyticsServer = v;
                   return std::string();
               });
+        value("--ads", "RESULT", "scripted advertisements: finished, skipped, failed or never",
+              [&o](const std::string& v) {
+                  if (v != "finished" && v != "skipped" && v != "failed" && v != "never")
+                      return inQuotes(v) + " is not one of finished, skipped, failed, never";
+                  o.ads = v;
+                  return std::string();
+              });
+        value("--ads-ready-after", "SECONDS", "scripted advertisements are ready after this long (0.5)",
+              [&o](const std::string& v) {
+                  double d = 0;
+                  if (!parseDouble(v, d) || d < 0 || d > 3600)
+                      return inQuotes(v) + " is not a number of seconds from 0 to 3600";
+                  o.adsReadyAfter = d;
+                  return std::string();
+              });
+        text("--ad-server", "URL", "VAST ad server address template (overrides the adServer setting)",
+             o.adServer);
         flag("-h,--help", "this text", o.help);
     }
 
@@ -169,6 +186,10 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
             error = why;
             return false;
         }
+    }
+    if (!o.adServer.empty() && o.adServer.rfind("http://", 0) != 0 && o.adServer.rfind("https://", 0) != 0) {
+        error = "--ad-server: " + inQuotes(o.adServer) + " is not an http or https address";
+        return false;
     }
     return true;
 }

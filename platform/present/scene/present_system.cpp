@@ -249,6 +249,16 @@ void PresentSystem::onRender() {
     lastStats_ = &renderer_->render(list_, screenW_, screenH_);
 }
 
+void PresentSystem::renderAlone(const std::function<void(DrawList&)>& fill) {
+    list_.clear();
+    list_.camera = CameraView{};
+    list_.camera.clear = {0, 0, 0, 1};
+    list_.camera.skyTop = list_.camera.skyHorizon = {0, 0, 0, 0};
+    list_.fog = Fog{};
+    fill(list_);
+    if (renderer_) lastStats_ = &renderer_->render(list_, screenW_, screenH_);
+}
+
 void PresentSystem::buildDrawList(DrawList& out) {
     out.clear();
     out.camera = CameraView{};
