@@ -29,9 +29,16 @@ struct Time {
 };
 
 struct Input {
-    bool pointerPressed = false; // a press began during this frame
-    Vec2 pointer{};              // in window pixels
-    std::vector<int> keysPressed;
+    bool pointerPressed = false;  // a press began during this frame
+    Vec2 pointer{};               // in window pixels
+    std::vector<int> keysPressed; // key codes that went down this frame
+    // The back key: Escape on a desktop, the system back button on phones.
+    static constexpr int kBackKey = 27;
+    bool keyPressed(int code) const {
+        for (int k : keysPressed)
+            if (k == code) return true;
+        return false;
+    }
 };
 
 // A platform facility with hooks into the frame (physics, rendering, audio, UI).
