@@ -3,6 +3,7 @@
 #include "app/options.hpp"
 #include "app/replay.hpp"
 #include "app/session.hpp"
+#include "app/signals.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/frontend.hpp"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -51,13 +53,14 @@ int fail(const std::string& msg, int code) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int runGame(int argc, char** argv) {
+    installQuitSignals(); // first, so a signal during start-up still quits cleanly
     AppOptions opt;
     std::string error;
     if (!parseOptions({argv + 1, argv + argc}, opt, error))
         return fail(error + "\nTry 'emberball --help'.", 2);
     if (opt.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     eb::LogLevel level{};
@@ -68,9 +71,11 @@ int main(int argc, char** argv) {
     if (!opt.autoplay.empty() && opt.scene.empty()) return fail("--autoplay needs --scene NAME", 2);
     if (!opt.autoplay.empty()) opt.headless = true;
     if (!opt.replay.empty()) {
-        auto text = eb::readFile(opt.replay);
-        if (!text) return fail("cannot read replay " + opt.replay, 2);
+        std::string why;
+        auto text = eb::readFile(opt.replay, eb::fileLimit::kReplay, &why);
+        if (!text) return fail("cannot read replay " + why, 2);
         if (!Replay::parse(*text, replay, error)) return fail(opt.replay + ": " + error, 2);
+        if (!replay.warning.empty()) eb::log::warning(opt.replay + ": " + replay.warning);
         opt.headless = true;
         if (!opt.seedGiven) opt.seed = replay.seed;
         if (!opt.dt) opt.dt = replay.dt;
@@ -82,6 +87,8 @@ int main(int argc, char** argv) {
     if ((opt.headless || !opt.record.empty()) && !opt.dt) opt.dt = 1.0 / 60.0;
 
     fs::path content = findContent(opt.contentDir);
+    if (!opt.contentDir.empty() && !fs::is_directory(content))
+        return fail("--content " + opt.contentDir + ": no such folder", 2);
     fs::path data = opt.dataDir.empty() ? defaultDataDir() : fs::path(opt.dataDir);
     std::error_code ec;
     fs::create_directories(data, ec);
@@ -124,7 +131,7 @@ int main(int argc, char** argv) {
     double last = frontend->now();
     long long frame = 0;
     while (opt.frames < 0 || frame < opt.frames) {
-        if (!frontend->pump(engine)) break;
+        if (quitRequested() || !frontend->pump(engine)) break;
         if (frontend->suspended()) {
             engine.prefs().flush();
             last = frontend->now();
@@ -141,13 +148,24 @@ int main(int argc, char** argv) {
     }
     recording.frames = frame;
 
-    if (!opt.screenshot.empty() && !frontend->screenshot(engine, opt.screenshot, error))
-        eb::log::error("Screenshot failed: " + error);
+    bool shotFailed = !opt.screenshot.empty() && !frontend->screenshot(engine, opt.screenshot, error);
+    if (shotFailed) eb::log::error("Screenshot failed: " + error);
     engine.prefs().flush();
     if (!opt.record.empty()) {
         std::string err = eb::writeFileAtomic(opt.record, recording.serialize());
         if (!err.empty()) eb::log::error("Cannot write the recording: " + err);
     }
     if (opt.dumpPrefs) std::fputs(engine.prefs().dump().c_str(), stdout);
-    return 0;
+    return shotFailed ? 1 : 0;
+}
+
+int main(int argc, char** argv) {
+    // Running out of memory ends the game with a message, never silently.
+    try {
+        return runGame(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory", 1);
+    } catch (const std::exception& e) {
+        return fail(std::string("unexpected error: ") + e.what(), 1);
+    }
 }

@@ -13,6 +13,7 @@ std::string Replay::serialize() const {
       << "\nframes " << frames << "\n";
     for (auto p : presses)
         o << "press " << p << "\n";
+    o << "end\n";
     return o.str();
 }
 
@@ -20,7 +21,8 @@ bool Replay::parse(const std::string& text, Replay& r, std::string& error) {
     std::istringstream in(text);
     std::string line;
     int n = 0;
-    bool header = false;
+    bool header = false, ended = false;
+    std::set<std::string> seen;
     r = Replay{};
     auto num = [](const std::string& s, long long& v) {
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -37,6 +39,8 @@ bool Replay::parse(const std::string& text, Replay& r, std::string& error) {
             return false;
         };
         long long v = 0;
+        if (ended) return bad("text after \"end\"");
+        if (header && key != "press" && !seen.insert(key).second) return bad("\"" + key + "\" given twice");
         if (!header) {
             if (key != "emberball-replay" || !num(val, v) || v < 1)
                 return bad("not a replay file (no header)");
@@ -62,12 +66,22 @@ bool Replay::parse(const std::string& text, Replay& r, std::string& error) {
         } else if (key == "press") {
             if (!num(val, v) || v < 1) return bad("bad press frame");
             r.presses.insert(v);
+        } else if (key == "end" && r.version >= 2) {
+            ended = true;
+        } else if (r.version >= 2) {
+            return bad("unknown key \"" + key + "\"");
         }
-        // Unknown keys come from newer minor additions; they are skipped.
+        // Version 1 files skipped keys they did not know; they still do.
     }
     if (!header) {
         error = "empty replay file";
         return false;
     }
+    if (r.version >= 2 && !ended) {
+        error = "the replay is cut short (no \"end\" line)";
+        return false;
+    }
+    if (r.version < 2)
+        r.warning = "replay format " + std::to_string(r.version) + " has no end marker; it may be cut short";
     return true;
 }

@@ -8,18 +8,24 @@
 //   scene Level 1
 //   frames 1800
 //   press 42
+//   end
+//
+// Version 2 added the closing "end" line, so a file cut short is refused;
+// version 1 files without it still play, with a warning.
 #include <cstdint>
 #include <set>
 #include <string>
 
 struct Replay {
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     int version = kVersion;
     std::uint64_t seed = 0;
     double dt = 1.0 / 60.0;
     std::string scene;
     long long frames = 0;
     std::set<long long> presses;
+    // Set by parse for a file that plays but deserves a word (an old format).
+    std::string warning;
 
     std::string serialize() const;
     // False with a message naming the line when the file is not a replay.

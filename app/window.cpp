@@ -7,6 +7,7 @@
 #include "platform/core/log.hpp"
 #include "platform/present/device_handlers.hpp"
 #include "platform/present/renderer.hpp"
+#include "platform/present/scene/inspector.hpp"
 #include "platform/present/scene/present_system.hpp"
 
 #include <SDL.h>
@@ -159,6 +160,10 @@ private:
                                                                       : e.key.keysym.sym);
             if (e.key.keysym.sym == SDLK_SPACE) press(in);
             if (e.key.keysym.sym == SDLK_F3) overlayOn_ = !overlayOn_;
+            // F4: the selected object's fields; Page Up / Page Down choose the object.
+            if (e.key.keysym.sym == SDLK_F4) inspectorOn_ = !inspectorOn_;
+            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEDOWN) inspector_.step(eb::Engine::current(), 1);
+            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEUP) inspector_.step(eb::Engine::current(), -1);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) press(in);
@@ -185,6 +190,7 @@ private:
     }
 
     void drawOverlay(eb::DrawList& list) {
+        if (inspectorOn_) inspector_.draw(list, eb::Engine::current(), window_.width(), window_.height());
         if (!overlayOn_) return;
         const eb::FrameStats* stats = system_->lastStats();
         char text[256];
@@ -211,6 +217,8 @@ private:
     bool wasSuspended_ = false;
     bool firstPresented_ = false;
     bool overlayOn_ = false;
+    bool inspectorOn_ = false;
+    eb::Inspector inspector_;
     Clock::time_point frameStart_, lastPresent_;
     float frameMs_ = 0, intervalMs_ = 0;
     std::size_t objects_ = 0;

@@ -4,6 +4,7 @@
 #include "game/core/LoadData.hpp"
 #include "game/core/PlayerSpawn.hpp"
 #include "game/core/StarPickup.hpp"
+#include "game/core/names.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/statics.hpp"
 
@@ -27,4 +28,16 @@ void registerCoreTypes(eb::Engine& engine) {
         StarPickup::score = 0;
         StarPickup::gem = 0;
     });
+
+    // The types the game reads its stored keys with, so that a value stored
+    // with another type is converted or kept aside rather than read as 0.
+    using T = eb::Prefs::Type;
+    auto& prefs = engine.prefs();
+    for (auto key : {keys::CurrentLevel, keys::GetLevelName})
+        prefs.expectType(key, T::String);
+    for (auto key : {keys::GemScore, keys::HighScore, keys::FirstRun, keys::NewLevelll, keys::IsVibrationOn,
+                     keys::LevelSelectActive, keys::HowToPlay, keys::NoTimes})
+        prefs.expectType(key, T::Int);
+    for (auto key : {keys::MusicVolume, keys::FXVolume, keys::VoiceVolume})
+        prefs.expectType(key, T::Float);
 }

@@ -40,8 +40,9 @@ Json ContentLoader::parseText(const std::string& text, const std::string& file) 
 }
 
 Json ContentLoader::parseFile(const std::filesystem::path& file) {
-    auto text = readFile(file);
-    if (!text) throw ContentError(file.string() + ": cannot be read");
+    std::string error;
+    auto text = readFile(file, fileLimit::kContent, &error);
+    if (!text) throw ContentError(error);
     return parseText(*text, file.string());
 }
 
@@ -114,6 +115,12 @@ void ContentLoader::loadComponent(SceneObject& obj, const Json& j, LoadContext& 
 std::shared_ptr<SceneObject> ContentLoader::buildObject(const Json& j, SceneObject* parent, LoadContext& ctx,
                                                         std::vector<std::shared_ptr<SceneObject>>& built) {
     if (!j.is_object()) ctx.fail("an object must be a JSON object");
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+    } nesting(depth_);
+    if (depth_ > kMaxDepth) ctx.fail("objects nest more than " + std::to_string(kMaxDepth) + " deep");
     for (auto& [key, val] : j.items())
         if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) == std::end(kObjectKeys))
             ctx.fail("unknown object key \"" + key + "\"");
@@ -400,6 +407,19 @@ void FieldCodec<Binding>::load(Binding& v, const Json& j, LoadContext& ctx) {
             if (!found) throw ContentError(place + ": object \"" + p + "\" has no " + component);
             target->target = o;
         });
+}
+
+Json FieldCodec<Binding>::save(const Binding& v) {
+    Json j{{"target", savePath(v.target.get())}, {"component", v.component}, {"op", v.op}};
+    if (v.hasArg) j["arg"] = v.arg;
+    return j;
+}
+
+std::string objectPath(const SceneObject& o) {
+    std::string path;
+    for (const SceneObject* p = &o; p; p = p->parent())
+        path.insert(0, "/" + p->name());
+    return path;
 }
 
 void FieldCodec<TemplateRef>::load(TemplateRef& v, const Json& j, LoadContext& ctx) {

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace eb {
@@ -30,8 +28,12 @@ std::string writeFileAtomic(const std::filesystem::path& path, const void* data,
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        std::string err = "cannot flush " + tmp + ": " + std::strerror(errno);
+    // Close even when fsync fails, so a failing disk does not leak descriptors.
+    bool synced = ::fsync(fd) == 0;
+    int syncErrno = errno;
+    bool closed = ::close(fd) == 0;
+    if (!synced || !closed) {
+        std::string err = "cannot flush " + tmp + ": " + std::strerror(synced ? errno : syncErrno);
         ::unlink(tmp.c_str());
         return err;
     }
@@ -51,13 +53,57 @@ std::string writeFileAtomic(const std::filesystem::path& path, const void* data,
     return {};
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+namespace {
+std::string sizeText(std::uintmax_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+} // namespace
+
+std::optional<std::string> readFile(const std::filesystem::path& path, std::uintmax_t limit,
+                                    std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<std::string> {
+        if (error) *error = path.string() + ": " + why;
+        return std::nullopt;
+    };
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return fail("is a folder, not a file");
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(std::string("cannot be opened: ") + std::strerror(errno));
+    std::string bytes;
+    // Devices and pipes report no size: read in chunks and stop one past the limit.
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int readErrno = errno;
+            ::close(fd);
+            return fail(std::string("cannot be read: ") + std::strerror(readErrno));
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+            ::close(fd);
+            return fail("is larger than " + sizeText(limit) + ", the most such a file may hold");
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::string checkFileSize(const std::filesystem::path& path, std::uintmax_t limit) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec) return path.string() + ": cannot be opened: " + ec.message();
+    if (std::filesystem::is_directory(status)) return path.string() + ": is a folder, not a file";
+    if (!std::filesystem::is_regular_file(status)) return path.string() + ": is not a regular file";
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return path.string() + ": cannot be read: " + ec.message();
+    if (size > limit)
+        return path.string() + ": is larger than " + sizeText(limit) + ", the most such a file may hold";
+    return {};
 }
 
 } // namespace eb

@@ -20,7 +20,27 @@ inline std::string writeFileAtomic(const std::filesystem::path& path,
     return writeFileAtomic(path, bytes.data(), bytes.size());
 }
 
-// Whole file as bytes; nullopt when it cannot be opened or read.
-std::optional<std::string> readFile(const std::filesystem::path& path);
+// The most a file of each kind may hold. Anything larger is refused before it
+// is read, so a damaged or hostile file (or /dev/zero) cannot exhaust memory.
+namespace fileLimit {
+inline constexpr std::uintmax_t kReplay = 16u << 20;
+inline constexpr std::uintmax_t kContent = 32u << 20; // scenes, templates, curves, settings
+inline constexpr std::uintmax_t kPrefs = 4u << 20;
+inline constexpr std::uintmax_t kSaveFile = 1u << 20;
+inline constexpr std::uintmax_t kPicture = 32u << 20;
+inline constexpr std::uintmax_t kSound = 64u << 20;
+inline constexpr std::uintmax_t kFont = 32u << 20;
+inline constexpr std::uintmax_t kDefault = 64u << 20;
+} // namespace fileLimit
+
+// Whole file as bytes, at most `limit` of them; nullopt when it cannot be
+// opened, is a folder, or is larger than the limit. `error`, when given, then
+// says which of these, naming the file.
+std::optional<std::string> readFile(const std::filesystem::path& path,
+                                    std::uintmax_t limit = fileLimit::kDefault, std::string* error = nullptr);
+
+// Empty when `path` is a regular file no larger than `limit`, otherwise why
+// not (for libraries that open files by name themselves).
+std::string checkFileSize(const std::filesystem::path& path, std::uintmax_t limit);
 
 } // namespace eb

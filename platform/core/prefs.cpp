@@ -4,6 +4,7 @@
 #include "platform/core/log.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -45,21 +46,88 @@ void Prefs::clear() {
     dirty_ = false;
 }
 
+namespace {
+const char* typeName(Prefs::Type t) {
+    return t == Prefs::Type::Int ? "int" : t == Prefs::Type::Float ? "float" : "string";
+}
+Prefs::Type typeOf(const Prefs::Value& v) {
+    return std::holds_alternative<int>(v)     ? Prefs::Type::Int
+           : std::holds_alternative<float>(v) ? Prefs::Type::Float
+                                              : Prefs::Type::String;
+}
+} // namespace
+
+std::filesystem::path Prefs::setAside(const char* suffix, bool copy) {
+    std::error_code ec;
+    auto aside = file_;
+    aside += suffix;
+    for (int i = 1; std::filesystem::exists(aside, ec); ++i) {
+        aside = file_;
+        aside += std::string(suffix) + "." + std::to_string(i);
+    }
+    if (copy)
+        std::filesystem::copy_file(file_, aside, ec);
+    else
+        std::filesystem::rename(file_, aside, ec);
+    return ec ? std::filesystem::path{} : aside;
+}
+
+void Prefs::expectType(std::string_view key, Type type) {
+    expected_[std::string(key)] = type;
+    checkTypes();
+}
+
+void Prefs::checkTypes() {
+    for (auto& [key, type] : expected_) {
+        auto it = values_.find(key);
+        if (it == values_.end() || typeOf(it->second) == type) continue;
+        Value& v = it->second;
+        std::string was = std::string(typeName(typeOf(v)));
+        bool kept = false;
+        if (type == Type::Float && std::holds_alternative<int>(v)) {
+            v = static_cast<float>(std::get<int>(v));
+            kept = true;
+        } else if (type == Type::Int && std::holds_alternative<float>(v)) {
+            float f = std::get<float>(v);
+            if (std::nearbyint(f) == f && std::fabs(f) < 2147483520.0f) {
+                v = static_cast<int>(f);
+                kept = true;
+            }
+        }
+        std::string copy;
+        if (!typesCopied_ && !file_.empty()) {
+            // One copy of the file as it was, before anything is rewritten.
+            typesCopied_ = true;
+            copy = setAside(".types", true).string();
+        }
+        log::warning("Preferences: \"" + key + "\" is stored as " + was + " but read as " + typeName(type) +
+                     (kept ? "; converted" : "; dropped") +
+                     (copy.empty() ? "" : " (the file was kept as " + copy + ")"));
+        if (!kept) values_.erase(it);
+    }
+}
+
 void Prefs::open(const std::filesystem::path& file) {
     file_ = file;
     values_.clear();
     dirty_ = false;
+    typesCopied_ = false;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return;
-    auto text = readFile(file);
-    std::string problem;
+    std::string problem, newer;
+    auto text = readFile(file, fileLimit::kPrefs, &problem);
     if (!text) {
-        problem = "cannot be read";
     } else {
         try {
             auto j = nlohmann::json::parse(*text);
             if (!j.is_object() || !j.contains("values") || !j["values"].is_object())
                 throw std::runtime_error("no \"values\" object");
+            if (!j.contains("format") || !j["format"].is_number_integer() || j["format"].get<long long>() < 1)
+                throw std::runtime_error("no valid \"format\" number");
+            if (j["format"].get<long long>() > kFormat) {
+                newer = "written by a newer version of the game (format " + j["format"].dump() + ")";
+                throw std::runtime_error(newer);
+            }
             for (auto& [k, e] : j["values"].items()) {
                 if (!e.is_object() || e.size() != 1)
                     throw std::runtime_error("entry \"" + k + "\" is malformed");
@@ -78,18 +146,16 @@ void Prefs::open(const std::filesystem::path& file) {
             problem = e.what();
         }
     }
-    if (problem.empty()) return;
-    values_.clear();
-    // Keep the damaged file for inspection; never overwrite it silently.
-    auto aside = file;
-    aside += ".corrupt";
-    for (int i = 1; std::filesystem::exists(aside, ec); ++i) {
-        aside = file;
-        aside += ".corrupt." + std::to_string(i);
+    if (problem.empty()) {
+        checkTypes();
+        return;
     }
-    std::filesystem::rename(file, aside, ec);
-    log::warning("Preferences file " + file.string() + " is corrupt (" + problem + "); moved to " +
-                 aside.string() + ", starting with empty preferences");
+    values_.clear();
+    // Keep the damaged (or newer) file for inspection; never overwrite it silently.
+    auto aside = setAside(newer.empty() ? ".corrupt" : ".newer", false);
+    log::warning("Preferences file " + file.string() + (newer.empty() ? " is corrupt (" : " is ") + problem +
+                 (newer.empty() ? ")" : "") + "; moved to " + aside.string() +
+                 ", starting with empty preferences");
 }
 
 bool Prefs::flush() {
@@ -103,18 +169,29 @@ bool Prefs::flush() {
         else
             vals[k] = {{"string", std::get<std::string>(v)}};
     }
-    nlohmann::json j = {{"format", 1}, {"values", vals}};
+    nlohmann::json j = {{"format", kFormat}, {"values", vals}};
     std::string err = writeFileAtomic(file_, j.dump(1));
+    auto now = std::chrono::steady_clock::now();
     if (!err.empty()) {
-        log::error("Cannot save preferences: " + err);
+        if (!failing_) log::error("Cannot save preferences: " + err);
+        failing_ = true;
+        retryAfter_ = std::min<std::chrono::steady_clock::duration>(
+            retryAfter_ == retryAfter_.zero() ? std::chrono::seconds(1) : retryAfter_ * 2,
+            std::chrono::minutes(1));
+        retryAt_ = now + retryAfter_;
         return false;
     }
+    if (failing_) log::info("Preferences saved again to " + file_.string());
+    failing_ = false;
+    retryAfter_ = {};
     dirty_ = false;
     return true;
 }
 
 void Prefs::flushIfStale(std::chrono::steady_clock::duration after) {
-    if (dirty_ && std::chrono::steady_clock::now() - dirtySince_ >= after) flush();
+    if (!dirty_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (failing_ ? now >= retryAt_ : now - dirtySince_ >= after) flush();
 }
 
 std::string Prefs::dump() const {

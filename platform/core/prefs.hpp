@@ -23,13 +23,24 @@ public:
     void setString(std::string_view key, std::string v) { set(key, Value(std::move(v))); }
     const Value* find(std::string_view key) const;
 
-    // Reads the store file. A corrupt file is set aside (renamed) with a
-    // warning and the store starts empty.
+    // The file format this build writes. A newer file is set aside, never downgraded.
+    static constexpr int kFormat = 1;
+    enum class Type { Int, Float, String };
+    // Declares the type the game reads a key with. A stored value of another
+    // type is converted when nothing is lost (5 <-> 5.0), otherwise dropped;
+    // either way a copy of the file is kept and a warning names the key.
+    void expectType(std::string_view key, Type type);
+
+    // Reads the store file. A corrupt file, or one of a newer format, is set
+    // aside (renamed) with a warning and the store starts empty.
     void open(const std::filesystem::path& file);
-    // Writes when there are unsaved changes. False on failure (logged).
+    // Writes when there are unsaved changes. False on failure. A failing
+    // write is logged once, and once more when writing works again.
     bool flush();
-    // Flushes when changes have waited longer than `after`.
+    // Flushes when changes have waited longer than `after`; after a failure,
+    // retries wait 1 s, 2 s, 4 s ... up to a minute.
     void flushIfStale(std::chrono::steady_clock::duration after = std::chrono::seconds(2));
+    bool failing() const { return failing_; }
     bool dirty() const { return dirty_; }
     void clear();
     const std::filesystem::path& file() const { return file_; }
@@ -43,10 +54,17 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     void set(std::string_view key, Value v);
+    void checkTypes();
+    std::filesystem::path setAside(const char* suffix, bool copy);
     std::unordered_map<std::string, Value, Hash, std::equal_to<>> values_;
     std::filesystem::path file_;
     bool dirty_ = false;
     std::chrono::steady_clock::time_point dirtySince_{};
+    std::unordered_map<std::string, Type, Hash, std::equal_to<>> expected_;
+    bool typesCopied_ = false;
+    bool failing_ = false;
+    std::chrono::steady_clock::duration retryAfter_{};
+    std::chrono::steady_clock::time_point retryAt_{};
 };
 
 } // namespace eb

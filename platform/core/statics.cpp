@@ -1,28 +1,53 @@
 #include "platform/core/statics.hpp"
 
+#include "platform/core/reflect.hpp"
+
 #include <utility>
 
 namespace eb {
 namespace {
-std::vector<std::pair<std::string, std::function<void()>>>& entries() {
-    static std::vector<std::pair<std::string, std::function<void()>>> e;
+struct Entry {
+    std::string owner;
+    std::vector<ClassFieldInfo> fields;
+    std::function<void()> reset; // hand-written resets only
+};
+std::vector<Entry>& entries() {
+    static std::vector<Entry> e;
     return e;
+}
+// Registering again (a new engine) replaces the owner's entry.
+Entry& entryFor(const std::string& owner) {
+    for (auto& e : entries())
+        if (e.owner == owner) return e;
+    return entries().emplace_back(Entry{owner, {}, {}});
 }
 } // namespace
 
+void Statics::add(const std::string& owner, const std::vector<ClassFieldInfo>& fields) {
+    Entry& e = entryFor(owner);
+    e.fields = fields;
+    e.reset = nullptr;
+}
 void Statics::add(std::string owner, std::function<void()> reset) {
-    for (auto& [o, r] : entries())
-        if (o == owner) {
-            r = std::move(reset);
-            return;
-        }
-    entries().emplace_back(std::move(owner), std::move(reset));
+    Entry& e = entryFor(owner);
+    e.fields.clear();
+    e.reset = std::move(reset);
 }
 void Statics::resetAll() {
-    for (auto& [o, r] : entries())
-        r();
+    for (auto& e : entries()) {
+        for (auto& f : e.fields)
+            f.reset();
+        if (e.reset) e.reset();
+    }
 }
 void Statics::clearRegistrations() {
     entries().clear();
+}
+std::vector<ClassFieldInfo> Statics::declared() {
+    std::vector<ClassFieldInfo> out;
+    for (auto& e : entries())
+        for (auto& f : e.fields)
+            out.push_back({e.owner + "." + f.name, f.read, f.reset});
+    return out;
 }
 } // namespace eb

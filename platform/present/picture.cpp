@@ -1,5 +1,6 @@
 #include "platform/present/picture.hpp"
 
+#include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/resources.hpp"
 
@@ -27,6 +28,8 @@ void PictureStore::setRoot(std::filesystem::path root) {
 }
 
 Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
+    why = checkFileSize(file, fileLimit::kPicture);
+    if (!why.empty()) return nullptr;
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     if (!loaded) {
         why = IMG_GetError();

@@ -28,3 +28,32 @@ TEST(Files, FailedWriteKeepsOldFile) {
     EXPECT_EQ(eb::readFile(file).value(), "old");
     fs::remove_all(dir);
 }
+
+TEST(Files, ReadsAreBoundedAndSayWhy) {
+    fs::path dir = fs::temp_directory_path() / ("eb_files_bound_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(eb::writeFileAtomic(dir / "ten.bin", std::string(10, 'x')), "");
+    struct Case {
+        fs::path path;
+        std::uintmax_t limit;
+        const char* why; // empty: read
+    } cases[] = {
+        {dir / "ten.bin", 10, ""},
+        {dir / "ten.bin", 9, "is larger than 9 bytes"},
+        {"/dev/zero", 1u << 20, "is larger than 1 MiB"}, // no size to stat: the read itself stops
+        {dir, 100, "is a folder"},
+        {dir / "absent", 100, "cannot be opened"},
+    };
+    for (auto& c : cases) {
+        std::string why;
+        auto bytes = eb::readFile(c.path, c.limit, &why);
+        EXPECT_EQ(bytes.has_value(), *c.why == '\0') << c.path;
+        if (*c.why) {
+            EXPECT_NE(why.find(c.path.string() + ": " + c.why), std::string::npos) << why;
+            EXPECT_NE(eb::checkFileSize(c.path, c.limit), "") << c.path;
+        }
+    }
+    EXPECT_EQ(eb::checkFileSize(dir / "ten.bin", 10), "");
+    fs::remove_all(dir);
+}

@@ -70,6 +70,72 @@ TEST_F(PrefsTest, CorruptFileIsSetAsideNotOverwritten) {
     EXPECT_TRUE(fs::exists(dir / "prefs.json.corrupt")); // still kept
 }
 
+TEST_F(PrefsTest, UnknownOrNewerFormatsAreSetAsideNotDowngraded) {
+    struct Case {
+        const char* text;
+        const char* asideName;
+    } cases[] = {
+        {R"({"format": 2, "values": {"GemScore": {"int": 5}}})", "prefs.json.newer"},
+        {R"({"format": "x", "values": {"GemScore": {"int": 5}}})", "prefs.json.corrupt"},
+        {R"({"values": {"GemScore": {"int": 5}}})", "prefs.json.corrupt"},
+    };
+    for (auto& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        eb::writeFileAtomic(file, std::string(c.text));
+        eb::Prefs p;
+        p.open(file);
+        EXPECT_FALSE(p.hasKey("GemScore")) << c.text;
+        EXPECT_EQ(eb::readFile(dir / c.asideName).value_or(""), c.text);
+        p.setInt("GemScore", 1);
+        ASSERT_TRUE(p.flush());
+        EXPECT_EQ(eb::readFile(dir / c.asideName).value_or(""), c.text); // never rewritten
+    }
+}
+
+TEST_F(PrefsTest, KnownKeyOfAnotherTypeIsConvertedOrDroppedWithACopyKept) {
+    const std::string original = R"({"format": 1, "values": {"GemScore": {"float": 12.0},
+        "HighScore": {"float": 2.5}, "MusicVolume": {"int": -20}, "CurrentLevel": {"int": 3}}})";
+    eb::writeFileAtomic(file, original);
+    eb::Prefs p;
+    p.expectType("GemScore", eb::Prefs::Type::Int);
+    p.expectType("HighScore", eb::Prefs::Type::Int);
+    p.expectType("MusicVolume", eb::Prefs::Type::Float);
+    p.expectType("CurrentLevel", eb::Prefs::Type::String);
+    p.open(file);
+    EXPECT_EQ(p.getInt("GemScore", -1), 12);
+    EXPECT_EQ(p.getFloat("MusicVolume", 0), -20.0f);
+    EXPECT_FALSE(p.hasKey("HighScore"));    // 2.5 is no int
+    EXPECT_FALSE(p.hasKey("CurrentLevel")); // 3 is no scene name
+    EXPECT_EQ(eb::readFile(dir / "prefs.json.types").value_or(""), original);
+    int warnings = 0;
+    for (auto& line : eb::log::captured())
+        warnings += line.level == eb::LogLevel::Warning;
+    EXPECT_EQ(warnings, 4);
+}
+
+TEST_F(PrefsTest, FailingWritesAreLoggedOnceAndRetriedWithBackOff) {
+    eb::Prefs p;
+    p.open(file);
+    fs::create_directories(file.string() + ".tmp"); // the temporary file cannot be made
+    p.setInt("GemScore", 3);
+    for (int i = 0; i < 50; ++i)
+        p.flushIfStale(std::chrono::seconds(0));
+    EXPECT_FALSE(p.flush());
+    EXPECT_TRUE(p.failing());
+    int errors = 0;
+    for (auto& line : eb::log::captured())
+        errors += line.level == eb::LogLevel::Error;
+    EXPECT_EQ(errors, 1);
+    fs::remove_all(file.string() + ".tmp");
+    EXPECT_TRUE(p.flush());
+    EXPECT_FALSE(p.failing());
+    EXPECT_TRUE(eb::log::contains("Preferences saved again to " + file.string()));
+    eb::Prefs back;
+    back.open(file);
+    EXPECT_EQ(back.getInt("GemScore"), 3);
+}
+
 #include "platform/core/device.hpp"
 
 TEST(Device, OnlyWebLinksAreOpened) {

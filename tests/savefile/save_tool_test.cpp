@@ -116,6 +116,17 @@ TEST_F(SaveTool, CommandLine) {
     EXPECT_EQ(run("dump").status, 2);
     EXPECT_EQ(run("dump --library x y").status, 2);
     EXPECT_EQ(run("dump '" + file("absent.kelm") + "'").status, 1);
+    EXPECT_NE(run("dump '" + dir_.string() + "'").err.find("is a folder"), std::string::npos);
+    EXPECT_NE(run("dump /dev/zero").err.find("/dev/zero: is larger than 1 MiB"), std::string::npos);
+    // No folder is made on the way, and a key given twice is not quietly resolved.
+    ToolRun noFolder = run("write '" + file("missing/x.kelm") + "'", kOneBall);
+    EXPECT_EQ(noFolder.status, 2);
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    std::string twice = std::string(kOneBall).replace(1, 0, "\"currentWeaponID\": 2, ");
+    ToolRun dup = run("write '" + file("dup.kelm") + "'", twice);
+    EXPECT_EQ(dup.status, 2);
+    EXPECT_NE(dup.err.find("\"currentWeaponID\" appears twice"), std::string::npos) << dup.err;
+    EXPECT_FALSE(fs::exists(dir_ / "dup.kelm"));
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "tools/save/save_json.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,9 +46,10 @@ int usageError(const std::string& message) {
 }
 
 int dump(const std::string& file) {
-    auto bytes = eb::readFile(file);
+    std::string why;
+    auto bytes = eb::readFile(file, eb::fileLimit::kSaveFile, &why);
     if (!bytes) {
-        eb::log::error("emberball-save: cannot read " + file);
+        eb::log::error("emberball-save: " + why);
         return kIoFailure;
     }
     sf::DecodeResult r =
@@ -67,14 +71,47 @@ std::string withoutTag(std::string what) {
     return what;
 }
 
+// A save file's JSON is small; anything near this is not one.
+constexpr std::size_t kMaxJsonInput = 16u << 20;
+
 int write(const std::string& file, std::string_view library) {
-    std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    std::filesystem::path target(file);
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) return usageError(file + " is a folder");
+    if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec))
+        return usageError("no folder " + target.parent_path().string() + " to write " + file + " into");
+    std::string input;
+    char chunk[1 << 16];
+    while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
+        input.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
+        if (input.size() > kMaxJsonInput) {
+            eb::log::error("emberball-save: standard input: more than 16 MiB of JSON; not a save file");
+            return kBadInput;
+        }
+    }
     nlohmann::json doc;
+    // Duplicate keys would silently keep the last value: refuse them instead.
+    std::vector<std::set<std::string>> keys;
+    std::string duplicate;
+    auto noDuplicates = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using E = nlohmann::json::parse_event_t;
+        if (event == E::object_start) keys.emplace_back();
+        if (event == E::object_end && !keys.empty()) keys.pop_back();
+        if (event == E::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second &&
+            duplicate.empty())
+            duplicate = parsed.get<std::string>();
+        return true;
+    };
     try {
-        doc = nlohmann::json::parse(input);
+        doc = nlohmann::json::parse(input, noDuplicates);
     } catch (const nlohmann::json::parse_error& e) {
         eb::log::error("emberball-save: standard input: invalid JSON (byte " + std::to_string(e.byte) +
                        "): " + withoutTag(e.what()));
+        return kBadInput;
+    }
+    if (!duplicate.empty()) {
+        eb::log::error("emberball-save: standard input: key \"" + duplicate +
+                       "\" appears twice in one object");
         return kBadInput;
     }
     auto parsed = eb::savetool::fromJson(doc);
@@ -100,7 +137,7 @@ int write(const std::string& file, std::string_view library) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args)
         if (a == "--help" || a == "-h") {
@@ -128,4 +165,13 @@ int main(int argc, char** argv) {
     if (command != "dump" && command != "write") return usageError("unknown command " + command);
     if (files.size() != 1) return usageError(command + " takes exactly one FILE");
     return command == "dump" ? dump(files[0]) : write(files[0], library);
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        eb::log::error("emberball-save: out of memory");
+        return kIoFailure;
+    }
 }

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path outDir = argv[2];
     std::set<std::string> only(argv + 3, argv + argc);
 
-    auto text = eb::readFile(descPath);
+    auto text = eb::readFile(descPath, eb::fileLimit::kContent);
     if (!text) {
         std::fprintf(stderr, "eb-sfx: cannot read %s\n", descPath.c_str());
         return 1;

@@ -17,10 +17,11 @@ LoadResult readSaveFile(const std::filesystem::path& path) {
         result.status = LoadResult::Status::NoFile;
         return result;
     }
-    auto bytes = readFile(path);
+    std::string why;
+    auto bytes = readFile(path, fileLimit::kSaveFile, &why);
     if (!bytes) {
         result.status = LoadResult::Status::Unreadable;
-        result.error = {"cannot read " + path.string(), 0};
+        result.error = {why, 0};
         return result;
     }
     DecodeResult decoded = decodeSave({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});

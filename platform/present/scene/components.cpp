@@ -198,7 +198,6 @@ void ParticleEmitter::onDisable() {
 void Image::setFillAmount(float f) {
     fillAmount_ = std::isnan(f) ? 0.0f : clamp01(f);
 }
-// Content sets the field directly; out-of-range values are brought in here.
 void Text::onEnable() {
     checkChoice(*this, "Text", "alignment", alignment, {"left", "center", "right"});
     checkChoice(*this, "Text", "verticalAlignment", verticalAlignment, {"top", "middle", "bottom"});
@@ -207,7 +206,6 @@ void Text::onEnable() {
 void Image::onEnable() {
     checkChoice(*this, "Image", "fillMethod", fillMethod, {"horizontal", "vertical", "radial"});
     checkChoice(*this, "Image", "imageType", imageType, {"simple", "sliced"});
-    setFillAmount(fillAmount_);
 }
 
 void Image::setPicture(const std::string& path) {
@@ -372,7 +370,7 @@ void Image::reflect(TypeBuilder<Image>& t) {
         .field("fillMethod", &Image::fillMethod)
         .field("fillOrigin", &Image::fillOrigin)
         .field("fillClockwise", &Image::fillClockwise)
-        .field("fillAmount", &Image::fillAmount_)
+        .field("fillAmount", &Image::fillAmount, &Image::setFillAmount)
         .field("imageType", &Image::imageType)
         .field("sliceBorder", &Image::sliceBorder)
         .field("preserveAspect", &Image::preserveAspect)

@@ -2,11 +2,15 @@
 #include "app/options.hpp"
 #include "app/replay.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -43,11 +47,22 @@ TEST(AppOptions, GoodArgumentsParse) {
     EXPECT_EQ(o.seed, 9u);
     EXPECT_EQ(o.pressAt, (std::set<long long>{3, 7, 10}));
     EXPECT_TRUE(o.dumpPrefs);
+
+    // Repeated presses add up, a repeated value takes the last, --name=value works.
+    AppOptions r;
+    ASSERT_TRUE(
+        parseOptions({"--press-at", "4", "--scene", "A", "--press-at=2", "--scene=Level 2", "-h"}, r, err))
+        << err;
+    EXPECT_EQ(r.pressAt, (std::set<long long>{2, 4}));
+    EXPECT_EQ(r.scene, "Level 2");
+    EXPECT_TRUE(r.help);
+    EXPECT_NE(usageText().find("--press-at F1,F2..  pointer presses"), std::string::npos) << usageText();
 }
 
 TEST(AppOptions, BadArgumentsNameTheProblem) {
     const BadArgs cases[] = {
         {{"--frames"}, "--frames needs a value"},
+        {{"--scene", ""}, "--scene needs a value"},
         {{"--frames", "-3"}, "--frames: \"-3\" is not a whole number"},
         {{"--dt", "0"}, "--dt: \"0\" is not a frame time"},
         {{"--dt", "nan"}, "--dt: \"nan\""},
@@ -82,13 +97,38 @@ TEST(AppReplay, RoundTripAndVersionCheck) {
     EXPECT_EQ(back.scene, "Level 1");
     EXPECT_EQ(back.frames, 900);
     EXPECT_EQ(back.presses, r.presses);
-    // Later additions are skipped by older readers; newer formats are refused.
+    EXPECT_TRUE(back.warning.empty());
+    // Format 1 had no end marker: it still plays, skipping keys it did not know, with a warning.
     EXPECT_TRUE(Replay::parse("emberball-replay 1\nfuture thing\npress 3\n", back, err));
-    EXPECT_FALSE(Replay::parse("emberball-replay 2\n", back, err));
+    EXPECT_NE(back.warning.find("no end marker"), std::string::npos);
+    EXPECT_FALSE(Replay::parse("emberball-replay 3\n", back, err));
     EXPECT_NE(err.find("newer"), std::string::npos);
     EXPECT_FALSE(Replay::parse("hello\n", back, err));
     EXPECT_FALSE(Replay::parse("emberball-replay 1\npress -4\n", back, err));
     EXPECT_EQ(err, "line 2: bad press frame");
+}
+
+TEST(AppReplay, CurrentFormatRefusesWhatItCannotTrust) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"emberball-replay 2\nseed 1\npress 4\n", "cut short"},
+        {"emberball-replay 2\nseed 1\nseed 2\nend\n", "line 3: \"seed\" given twice"},
+        {"emberball-replay 2\nframes 9\nfuture 1\nend\n", "line 3: unknown key \"future\""},
+        {"emberball-replay 2\nend\npress 5\n", "line 3: text after \"end\""},
+        {"emberball-replay 1\nseed 1\nseed 2\n", "given twice"},
+    };
+    for (auto& c : cases) {
+        Replay back;
+        std::string err;
+        EXPECT_FALSE(Replay::parse(c.text, back, err)) << c.text;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    Replay back;
+    std::string err;
+    EXPECT_TRUE(Replay::parse("emberball-replay 2\npress 4\npress 9\nend\n", back, err)) << err;
+    EXPECT_EQ(back.presses.size(), 2u);
 }
 
 TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
@@ -100,6 +140,14 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     out = run(std::string(EB_EMBERBALL_EXE) + " --scene \"No Such Scene\" --headless --frames 1", status);
     EXPECT_EQ(status, 2);
 
+    // Files and folders named on the command line are checked before anything runs.
+    out = run(std::string(EB_EMBERBALL_EXE) + " --replay /dev/zero", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("/dev/zero: is larger than"), std::string::npos) << out;
+    out = run(std::string(EB_EMBERBALL_EXE) + " --content /no/such/folder --headless --frames 1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("--content /no/such/folder: no such folder"), std::string::npos) << out;
+
     auto dir = std::filesystem::temp_directory_path() / ("eb_app_" + std::to_string(::getpid()));
     std::string base =
         std::string(EB_EMBERBALL_EXE) +
@@ -109,5 +157,30 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     std::string b = run(base + (dir / "b").string(), status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(a, b);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
+    auto dir = std::filesystem::temp_directory_path() / ("eb_sigterm_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::string dataDir = dir.string();
+    std::vector<std::string> args = {EB_EMBERBALL_EXE, "--headless", "--frames", "2000000000",  "--scene",
+                                     "Level 1",        "--data-dir", dataDir,    "--log-level", "off"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, EB_EMBERBALL_EXE, nullptr, nullptr, argv.data(), environ), 0);
+    // Let it get into its frames (a signal before them must quit cleanly too).
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ::kill(pid, SIGTERM);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    std::ifstream prefs(dir / "prefs.json");
+    std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("CurrentLevel"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,67 @@
+// Every component type content can name: an object carrying only that
+// component loads, lives through a few frames and logs no error.
+#include "game/register.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/log.hpp"
+#include "tests/support/harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a type needs besides itself to be usable: its own fields, and
+// components beside it. Types not listed need nothing.
+struct Needs {
+    eb::Json fields = eb::Json::object();
+    eb::Json beside = eb::Json::array();
+};
+const std::map<std::string, Needs>& needs() {
+    static const std::map<std::string, Needs> table = {
+        {"SceneFader", {{{"img", "."}, {"curve", "curves/fade.json"}}, {{{"type", "Image"}}}}},
+        {"StarPickup", {{{"BlueBall", "Ball"}, {"SpawnPosition", "."}}, eb::Json::array()}},
+        {"TimeBar", {eb::Json::object(), {{{"type", "Image"}}}}},
+    };
+    return table;
+}
+
+} // namespace
+
+TEST(EveryType, AloneOnAnObjectLoadsAndRunsWithoutErrors) {
+    std::vector<std::string> names;
+    {
+        ebtest::Harness h;
+        for (auto* t : h.engine().types().all())
+            names.push_back(t->name);
+    }
+    ASSERT_GT(names.size(), 20u);
+    for (auto& name : names) {
+        SCOPED_TRACE(name);
+        ebtest::Harness h;
+        h.writeFile("curves/fade.json", R"({"keys": [[0, 0], [1, 1]]})");
+        h.writeTemplate("Ball", {{"name", "Ball"}});
+        eb::Json component = {{"type", name}};
+        eb::Json components = eb::Json::array();
+        if (auto it = needs().find(name); it != needs().end()) {
+            component.update(it->second.fields);
+            components = it->second.beside;
+        }
+        components.insert(components.begin(), component);
+        eb::Json scene = {{"objects", {{{"name", "Carrier"}, {"components", components}}}}};
+        ASSERT_TRUE(h.load(scene)) << h.logText();
+        h.frames(3);
+        std::string errors;
+        for (auto& line : eb::log::captured())
+            if (line.level == eb::LogLevel::Error) errors += line.text + "\n";
+        EXPECT_EQ(errors, "");
+        // Every declared field reads back (the developer overlay shows them).
+        auto* carrier = h.find("Carrier");
+        ASSERT_NE(carrier, nullptr);
+        for (auto& c : carrier->components())
+            for (auto& f : c->typeInfo()->fields)
+                EXPECT_NO_THROW(f.read(*c)) << f.name;
+    }
+}
