@@ -19,7 +19,8 @@ void BM_AnalyticsEvent(benchmark::State& state) {
         eb::services::AnalyticsQueueConfig config;
         config.dataDir = dir;
         eb::services::AnalyticsQueue queue(config);
-        for (auto _ : state) benchmark::DoNotOptimize(queue.send("ad_start", params));
+        for (auto _ : state)
+            benchmark::DoNotOptimize(queue.send("ad_start", params));
         state.counters["dropped"] = static_cast<double>(queue.stats().dropped);
     }
     std::filesystem::remove_all(dir);

@@ -9,8 +9,8 @@
 namespace {
 // Runs `action` once for every entry equal to the other object's tag: a tag
 // listed twice acts twice.
-template <class Action> void perMatchingEntry(const std::vector<std::string>& tagz, const std::string& tag,
-                                              Action action) {
+template <class Action>
+void perMatchingEntry(const std::vector<std::string>& tagz, const std::string& tag, Action action) {
     for (const auto& entry : tagz)
         if (entry == tag) action();
 }
@@ -56,7 +56,9 @@ void Vibrate::reflect(eb::TypeBuilder<Vibrate>& t) {
 
 void SoundTrigger::start() {
     Source = get<eb::AudioSource>();
-    if (!Source) eb::log::error("SoundTrigger on \"" + object()->name() + "\" needs an AudioSource on the same object");
+    if (!Source)
+        eb::log::error("SoundTrigger on \"" + object()->name() +
+                       "\" needs an AudioSource on the same object");
 }
 
 void SoundTrigger::onTriggerEnter(const eb::TriggerContact& c) {
@@ -73,7 +75,8 @@ void SoundTrigger::reflect(eb::TypeBuilder<SoundTrigger>& t) {
 
 void PlayAudio::start() {
     source = get<eb::AudioSource>();
-    if (!source) eb::log::error("PlayAudio on \"" + object()->name() + "\" needs an AudioSource on the same object");
+    if (!source)
+        eb::log::error("PlayAudio on \"" + object()->name() + "\" needs an AudioSource on the same object");
     playSound();
 }
 

@@ -26,9 +26,7 @@ void LevelButton::Play() {
 }
 
 void LevelButton::reflect(eb::TypeBuilder<LevelButton>& t) {
-    t.field("level", &LevelButton::level)
-        .field("Lock", &LevelButton::Lock)
-        .op("Play", &LevelButton::Play);
+    t.field("level", &LevelButton::level).field("Lock", &LevelButton::Lock).op("Play", &LevelButton::Play);
 }
 
 void WorldGate::start() {

@@ -15,7 +15,8 @@ void hide(const eb::Ref<eb::SceneObject>& obj) {
 void BossHealth::start() {
     source = get<eb::AudioSource>();
     healthBar = get<eb::Image>();
-    if (!healthBar) eb::log::error("BossHealth on \"" + object()->name() + "\" needs an Image on the same object");
+    if (!healthBar)
+        eb::log::error("BossHealth on \"" + object()->name() + "\" needs an Image on the same object");
     // Health itself, not a fraction: any health of 1 or more starts as a full bar.
     if (healthBar) healthBar->setFillAmount(CurrentFeverTime);
 }
@@ -34,7 +35,8 @@ void BossHealth::playSound() {
 }
 
 void BossHealth::bossDeath() {
-    float left = healthBar ? healthBar->fillAmount() : std::clamp(CurrentFeverTime / maxFeverTime, 0.0f, 1.0f);
+    float left =
+        healthBar ? healthBar->fillAmount() : std::clamp(CurrentFeverTime / maxFeverTime, 0.0f, 1.0f);
     if (left > 0) return;
     // No guard: every hit after death repeats this and starts one more scene change.
     hide(Spawns);
@@ -97,7 +99,8 @@ void BossDeath::update() {
 void BossDeath::destroyBoss() {
     if (ActiveTime < deathTimer) return;
     auto& e = eb::engine();
-    eb::SceneObject* blast = explosion ? e.spawn(explosion, object()->position(), eb::Quat::identity()) : nullptr;
+    eb::SceneObject* blast =
+        explosion ? e.spawn(explosion, object()->position(), eb::Quat::identity()) : nullptr;
     e.destroy(object());
     if (blast) e.destroy(blast, 3.0f);
     eb::log::info("Boss Has Exploded");

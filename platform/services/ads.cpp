@@ -51,8 +51,10 @@ void addAdsSystem(Engine& engine) {
 // ---- Scripted ----
 
 bool ScriptedAds::parseMode(const std::string& text, Mode& out) {
-    static const std::pair<const char*, Mode> modes[] = {
-        {"finished", Mode::Finished}, {"skipped", Mode::Skipped}, {"failed", Mode::Failed}, {"never", Mode::Never}};
+    static const std::pair<const char*, Mode> modes[] = {{"finished", Mode::Finished},
+                                                         {"skipped", Mode::Skipped},
+                                                         {"failed", Mode::Failed},
+                                                         {"never", Mode::Never}};
     for (auto& [name, mode] : modes)
         if (text == name) {
             out = mode;
@@ -118,7 +120,8 @@ void ScriptedAds::tick(float realSeconds) {
 }
 
 int ScriptedAds::count(const std::string& op) const {
-    return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const AdCall& c) { return c.op == op; }));
+    return static_cast<int>(
+        std::count_if(calls_.begin(), calls_.end(), [&](const AdCall& c) { return c.op == op; }));
 }
 
 } // namespace eb::services

@@ -76,7 +76,7 @@ std::unique_ptr<AdService> installAds(std::unique_ptr<AdService> service);
 struct AdCall {
     std::string op; // initialize, isSupported, isReady, placementContent, setCallbackPlayerId, show, finish
     std::string placement;
-    std::string text; // game id, player id, or the result of a finish
+    std::string text;  // game id, player id, or the result of a finish
     bool flag = false; // test mode; the answer of isReady
 };
 
@@ -86,7 +86,8 @@ struct AdCall {
 class ScriptedAds : public AdService {
 public:
     enum class Mode { Finished, Skipped, Failed, Never };
-    explicit ScriptedAds(Mode mode = Mode::Never, float readyAfter = 0.5f) : mode_(mode), readyAfter_(readyAfter) {}
+    explicit ScriptedAds(Mode mode = Mode::Never, float readyAfter = 0.5f)
+        : mode_(mode), readyAfter_(readyAfter) {}
     static bool parseMode(const std::string& text, Mode& out);
 
     void initialize(const std::string& gameId, bool testMode) override;

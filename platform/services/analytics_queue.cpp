@@ -55,11 +55,15 @@ struct Statement {
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     explicit operator bool() const { return s != nullptr; }
-    void text(int i, const std::string& v) { sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+    void text(int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
     void integer(int i, std::int64_t v) { sqlite3_bind_int64(s, i, v); }
     std::string column(int i) {
         const unsigned char* t = sqlite3_column_text(s, i);
-        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : "";
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               static_cast<std::size_t>(sqlite3_column_bytes(s, i)))
+                 : "";
     }
 };
 
@@ -76,8 +80,8 @@ const char* kSchema = "CREATE TABLE IF NOT EXISTS events("
 } // namespace
 
 Json QueuedEvent::toJson() const {
-    return Json{{"event_id", eventId}, {"install_id", installId}, {"session_id", sessionId},
-                {"time", time},        {"name", name},            {"params", params}};
+    return Json{{"event_id", eventId}, {"install_id", installId}, {"session_id", sessionId}, {"time", time},
+                {"name", name},        {"params", params}};
 }
 
 fs::path AnalyticsQueue::queueFile(const fs::path& dataDir) {
@@ -141,7 +145,8 @@ public:
         std::size_t total = count_ + batch.size();
         if (total > cap) {
             droppedNow = total - cap;
-            Statement drop(db_, "DELETE FROM events WHERE seq IN (SELECT seq FROM events ORDER BY seq LIMIT ?)");
+            Statement drop(db_,
+                           "DELETE FROM events WHERE seq IN (SELECT seq FROM events ORDER BY seq LIMIT ?)");
             if (!drop) return rollback();
             drop.integer(1, static_cast<std::int64_t>(droppedNow));
             if (sqlite3_step(drop.s) != SQLITE_DONE) return rollback();
@@ -172,7 +177,8 @@ public:
             last = seq;
             Json params = Json::parse(q.column(6), nullptr, false);
             if (!params.is_object()) params = Json::object();
-            out.push_back({q.column(1), q.column(2), q.column(3), q.column(4), q.column(5), std::move(params)});
+            out.push_back(
+                {q.column(1), q.column(2), q.column(3), q.column(4), q.column(5), std::move(params)});
         }
         return out;
     }
@@ -220,7 +226,8 @@ private:
                 if (code == SQLITE_OK || code == SQLITE_ROW) code = SQLITE_ERROR;
             }
         }
-        if (code == SQLITE_OK && sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (code == SQLITE_OK &&
+            sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
             code = sqlite3_errcode(db_);
         if (code == SQLITE_OK && sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
             code = sqlite3_errcode(db_);
@@ -228,7 +235,8 @@ private:
             count_ = countRows();
             Statement d(db_, "SELECT value FROM meta WHERE key = 'dropped'");
             dropped_ = 0;
-            if (d && sqlite3_step(d.s) == SQLITE_ROW) dropped_ = std::strtoull(d.column(0).c_str(), nullptr, 10);
+            if (d && sqlite3_step(d.s) == SQLITE_ROW)
+                dropped_ = std::strtoull(d.column(0).c_str(), nullptr, 10);
             error_.clear();
             return SQLITE_OK;
         }
@@ -239,10 +247,13 @@ private:
 
     std::size_t countRows() {
         Statement c(db_, "SELECT COUNT(*) FROM events");
-        return c && sqlite3_step(c.s) == SQLITE_ROW ? static_cast<std::size_t>(sqlite3_column_int64(c.s, 0)) : 0;
+        return c && sqlite3_step(c.s) == SQLITE_ROW ? static_cast<std::size_t>(sqlite3_column_int64(c.s, 0))
+                                                    : 0;
     }
 
-    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail(); }
+    bool exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail();
+    }
     bool fail() {
         error_ = sqlite3_errmsg(db_);
         return false;
@@ -260,7 +271,8 @@ private:
     std::string error_;
 };
 
-AnalyticsQueue::AnalyticsQueue(AnalyticsQueueConfig config) : config_(std::move(config)), sessionId_(newUuid()) {
+AnalyticsQueue::AnalyticsQueue(AnalyticsQueueConfig config)
+    : config_(std::move(config)), sessionId_(newUuid()) {
     config_.maxQueued = std::max<std::size_t>(config_.maxQueued, 1);
     config_.batchSize = std::max<std::size_t>(config_.batchSize, 1);
     config_.http.cancel = &cancel_;
@@ -360,7 +372,8 @@ void AnalyticsQueue::run() {
     auto ensureOpen = [&] {
         if (store.ready() || std::chrono::steady_clock::now() < nextOpen) return store.ready();
         if (store.open()) {
-            if (storageWarned) log::info("The analytics queue " + queueFile(config_.dataDir).string() + " works again");
+            if (storageWarned)
+                log::info("The analytics queue " + queueFile(config_.dataDir).string() + " works again");
             storageWarned = false;
         } else {
             nextOpen = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -399,7 +412,8 @@ void AnalyticsQueue::run() {
                  store.insert(batch, installId, sessionId_, config_.maxQueued, earlierDrops, droppedNow);
             if (!ok && store.ready() && !insertWarned) {
                 insertWarned = true;
-                log::error("Analytics events could not be stored (" + store.error() + "); they are kept in memory for now");
+                log::error("Analytics events could not be stored (" + store.error() +
+                           "); they are kept in memory for now");
             }
             if (ok) insertWarned = false;
         }
@@ -433,7 +447,8 @@ void AnalyticsQueue::run() {
             auto events = store.oldest(config_.batchSize, first, last);
             if (events.empty()) return;
             std::string body;
-            for (const auto& e : events) body += e.toJson().dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+            for (const auto& e : events)
+                body += e.toJson().dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
             http::Response r = http::post(config_.server, body, "application/x-ndjson", config_.http);
             if (cancel_) return;
             if (r.ok() && store.remove(first, last)) {
@@ -448,7 +463,8 @@ void AnalyticsQueue::run() {
                 auto delay = config_.retryFirst * (1LL << std::min(failures - 1, 20));
                 delay = std::min<std::chrono::milliseconds>(delay, config_.retryMax);
                 // Some spread, so that many players do not retry in step.
-                delay += std::chrono::milliseconds(std::uniform_int_distribution<long long>(0, delay.count() / 4)(jitter));
+                delay += std::chrono::milliseconds(
+                    std::uniform_int_distribution<long long>(0, delay.count() / 4)(jitter));
                 nextUpload = std::chrono::steady_clock::now() + delay;
                 if (!failing)
                     log::warning("Analytics upload failed (" + (r.ok() ? store.error() : r.describe()) +
@@ -474,7 +490,8 @@ void AnalyticsQueue::run() {
     }
     storeNow();
     std::uint64_t dropped = stats().dropped;
-    if (dropped > 0) log::info("Analytics: " + std::to_string(dropped) + " events dropped so far (queue full)");
+    if (dropped > 0)
+        log::info("Analytics: " + std::to_string(dropped) + " events dropped so far (queue full)");
 }
 
 bool isWebAddress(const std::string& url) {
@@ -506,7 +523,8 @@ std::unique_ptr<AnalyticsQueue> makeAnalyticsQueue(const Json& settings, const f
     std::string server = serverOverride;
     if (server.empty()) {
         auto s = settings.find("analyticsServer");
-        if (s != settings.end() && s->is_string()) server = s->get<std::string>();
+        if (s != settings.end() && s->is_string())
+            server = s->get<std::string>();
         else if (s != settings.end() && !s->is_null())
             log::warning("Setting \"analyticsServer\" in settings.json must be a text; no collector is used");
     }

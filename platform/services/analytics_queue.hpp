@@ -91,7 +91,7 @@ private:
     std::uint64_t sentCount_ = 0, storedCount_ = 0; // for flush()
     bool flushWanted_ = false, stopping_ = false, started_ = false;
     std::uint64_t unsavedDrops_ = 0; // dropped before they reached the queue
-    AnalyticsQueueStats stats_; // as the worker last saw the queue
+    AnalyticsQueueStats stats_;      // as the worker last saw the queue
     std::string installId_;
     std::atomic<bool> cancel_{false};
     std::thread worker_;

@@ -75,10 +75,9 @@ Json readField(const eb::Component& c, const std::string& name) {
 
 TEST(Reflection, FieldsReadBackWhatContentWrote) {
     Harness h{registerKnobs};
-    Json fields = {{"count", 3},         {"ratio", 0.5},       {"on", true},
-                   {"label", "x"},       {"at", {1, 2, 3}},    {"tint", {1, 0, 0.5, 1}},
-                   {"steps", {4, 5}},    {"target", "/Root/T"}, {"anchor", "/Root"},
-                   {"opaque", {{"a", 1}}}, {"level", 2.5},     {"clampedCount", 4}};
+    Json fields = {{"count", 3},        {"ratio", 0.5},           {"on", true},      {"label", "x"},
+                   {"at", {1, 2, 3}},   {"tint", {1, 0, 0.5, 1}}, {"steps", {4, 5}}, {"target", "/Root/T"},
+                   {"anchor", "/Root"}, {"opaque", {{"a", 1}}},   {"level", 2.5},    {"clampedCount", 4}};
     ASSERT_TRUE(h.load(knobsScene(fields))) << h.logText();
     auto* k = h.get<Knobs>("K");
     for (auto& [name, value] : fields.items())

@@ -23,7 +23,8 @@ struct Rule {
 const std::vector<Rule>& rules() {
     static const std::vector<Rule> all = {
         {"game/",
-         std::regex(R"(^(<(SDL|GL/|GLES|EGL/|KHR/|bt|bullet/|LinearMath/|BulletCollision/|BulletDynamics/)|"platform/present/gl\.hpp"))"),
+         std::regex(
+             R"(^(<(SDL|GL/|GLES|EGL/|KHR/|bt|bullet/|LinearMath/|BulletCollision/|BulletDynamics/)|"platform/present/gl\.hpp"))"),
          "game/ sees platform types only, never SDL, OpenGL or Bullet"},
         {"platform/core/", std::regex(R"(^"platform/(present|physics|services)/)"),
          "platform/core stands below the other platform libraries"},
@@ -68,13 +69,15 @@ TEST(Layers, CheckCatchesForbiddenIncludes) {
         {"game/player/ball.cpp", "  #  include <SDL2/SDL_mixer.h>\n", 1},
         {"game/level/x.hpp", "#include <GL/glcorearb.h>\n", 1},
         {"game/level/x.hpp", "#include \"platform/present/gl.hpp\"\n", 1},
-        {"game/hazards/x.cpp", "#include <btBulletDynamicsCommon.h>\n#include <bullet/LinearMath/btScalar.h>\n", 2},
+        {"game/hazards/x.cpp",
+         "#include <btBulletDynamicsCommon.h>\n#include <bullet/LinearMath/btScalar.h>\n", 2},
         {"platform/core/engine.cpp", "#include \"platform/present/scene/components.hpp\"\n", 1},
         {"platform/core/engine.cpp", "#include \"platform/physics/physics.hpp\"\n", 1},
         {"platform/present/audio.cpp", "#include \"game/core/game_manager.hpp\"\n", 1},
         // Allowed: the components game/ is meant to use, and SDL inside the backend.
         {"game/player/ball.cpp",
-         "#include \"platform/physics/physics.hpp\"\n#include \"platform/present/scene/components.hpp\"\n", 0},
+         "#include \"platform/physics/physics.hpp\"\n#include \"platform/present/scene/components.hpp\"\n",
+         0},
         {"platform/present/window.cpp", "#include <SDL.h>\n#include \"platform/present/gl.hpp\"\n", 0},
         {"app/window.cpp", "#include <SDL.h>\n", 0},
         {"game/level/x.cpp", "// #include <SDL.h> is not allowed here\n", 0},

@@ -54,7 +54,8 @@ TEST_F(AnalyticsQueueTest, EventsAreStoredWithIdsAndKeptAcrossRuns) {
     {
         AnalyticsQueue q(config());
         EXPECT_EQ(q.send("game_start", nullptr), AnalyticsResult::Ok);
-        EXPECT_EQ(q.send("ad_start", {{"rewarded", true}, {"placement_id", "rewardedVideo"}}), AnalyticsResult::Ok);
+        EXPECT_EQ(q.send("ad_start", {{"rewarded", true}, {"placement_id", "rewardedVideo"}}),
+                  AnalyticsResult::Ok);
         EXPECT_EQ(q.send("", Json::object()), AnalyticsResult::InvalidEvent);
         EXPECT_EQ(q.send("bad", Json::array({1})), AnalyticsResult::InvalidEvent);
         ASSERT_TRUE(q.flush());
@@ -91,7 +92,7 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
         SCOPED_TRACE(static_cast<int>(mode));
         eb::test::Collector collector;
         collector.start();
-        collector.setDown(mode == Down::Error500     ? eb::test::Collector::Fail::Status500
+        collector.setDown(mode == Down::Error500   ? eb::test::Collector::Fail::Status500
                           : mode == Down::NoAnswer ? eb::test::Collector::Fail::Hang
                                                    : eb::test::Collector::Fail::KeepAnd500);
         eb::log::startCapture();
@@ -99,7 +100,8 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
         c.batchSize = 7;
         {
             AnalyticsQueue q(c);
-            for (int i = 0; i < 30; ++i) ASSERT_EQ(q.send("tick", {{"i", i}}), AnalyticsResult::Ok);
+            for (int i = 0; i < 30; ++i)
+                ASSERT_EQ(q.send("tick", {{"i", i}}), AnalyticsResult::Ok);
             ASSERT_TRUE(eb::test::waitFor([&] { return collector.attempts() >= 3; }));
             EXPECT_EQ(q.stats().queued + q.stats().pending, 30u);
             collector.setDown(eb::test::Collector::Fail::None);
@@ -108,7 +110,8 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
         auto byId = collector.eventsById();
         EXPECT_EQ(byId.size(), 30u);
         std::set<int> seen;
-        for (auto& [id, e] : byId) seen.insert(e["params"]["i"].get<int>());
+        for (auto& [id, e] : byId)
+            seen.insert(e["params"]["i"].get<int>());
         EXPECT_EQ(seen.size(), 30u);
         if (mode == Down::AnswerLost)
             EXPECT_GT(collector.linesReceived(), 30u);
@@ -131,7 +134,8 @@ TEST_F(AnalyticsQueueTest, QuittingDuringAHangingUploadKeepsTheEvents) {
     c.http.timeout = 5s; // the quit has to cancel it, not wait for it
     {
         AnalyticsQueue q(c);
-        for (int i = 0; i < 5; ++i) q.send("tick", {{"i", i}});
+        for (int i = 0; i < 5; ++i)
+            q.send("tick", {{"i", i}});
         ASSERT_TRUE(eb::test::waitFor([&] { return collector.attempts() >= 1; }));
         q.send("late", nullptr);
     }
@@ -143,7 +147,8 @@ TEST_F(AnalyticsQueueTest, QuittingDuringAHangingUploadKeepsTheEvents) {
 TEST_F(AnalyticsQueueTest, AtMostTenThousandQueuedOldestDroppedFirst) {
     {
         AnalyticsQueue q(config());
-        for (int i = 0; i < 10'050; ++i) q.send("tick", {{"i", i}});
+        for (int i = 0; i < 10'050; ++i)
+            q.send("tick", {{"i", i}});
         ASSERT_TRUE(q.flush(10s));
         EXPECT_EQ(q.stats().queued, 10'000u);
         EXPECT_EQ(q.stats().dropped, 50u);
@@ -173,15 +178,23 @@ TEST_F(AnalyticsQueueTest, SettingsChooseWhatIsRecordedAndWhere) {
         const char* line; // the log line that explains it
     };
     const Case cases[] = {
-        {{{"analytics", false}, {"analyticsServer", "http://127.0.0.1:1/"}}, "", false,
+        {{{"analytics", false}, {"analyticsServer", "http://127.0.0.1:1/"}},
+         "",
+         false,
          "Analytics are off: no events are recorded"},
-        {{{"analytics", "no"}}, "", false,
+        {{{"analytics", "no"}},
+         "",
+         false,
          "Setting \"analytics\" in settings.json must be true or false; analytics are off"},
         {Json::object(), "", true, "Analytics: no collector set; the events stay on this device"},
-        {{{"analyticsServer", "file:///etc/passwd"}}, "", true,
+        {{{"analyticsServer", "file:///etc/passwd"}},
+         "",
+         true,
          "Setting \"analyticsServer\" in settings.json is not an http or https address; the events stay on "
          "this device"},
-        {{{"analyticsServer", "http://127.0.0.1:1/"}}, "ftp://x/", true,
+        {{{"analyticsServer", "http://127.0.0.1:1/"}},
+         "ftp://x/",
+         true,
          "--analytics-server is not an http or https address; the events stay on this device"},
     };
     for (const auto& c : cases) {

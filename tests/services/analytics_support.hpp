@@ -53,7 +53,8 @@ public:
             std::unique_lock lock(mutex_);
             ++attempts_;
             if (fail_ == Fail::Hang) {
-                changed_.wait_for(lock, std::chrono::seconds(10), [&] { return fail_ != Fail::Hang || closing_; });
+                changed_.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return fail_ != Fail::Hang || closing_; });
                 res.status = 503;
                 return;
             }

@@ -19,10 +19,11 @@ protected:
     void SetUp() override {
         h.writeFile("Sounds/ping.wav", "x");
         Json tagz = {"Player", "Player"};
-        Json feel = fx::object("Feel", {{{"type", "AudioSource"}},
-                                        {{"type", "ShakeTrigger"}, {"Tagz", tagz}},
-                                        {{"type", "Vibrate"}, {"Tagz", tagz}},
-                                        {{"type", "SoundTrigger"}, {"Tagz", tagz}, {"TriggerSound", "Sounds/ping.wav"}}});
+        Json feel = fx::object(
+            "Feel", {{{"type", "AudioSource"}},
+                     {{"type", "ShakeTrigger"}, {"Tagz", tagz}},
+                     {{"type", "Vibrate"}, {"Tagz", tagz}},
+                     {{"type", "SoundTrigger"}, {"Tagz", tagz}, {"TriggerSound", "Sounds/ping.wav"}}});
         ASSERT_TRUE(h.load(fx::scene({feel, fx::object("Ball", Json::array(), {{"tag", "Player"}}),
                                       fx::object("Odd", Json::array(), {{"tag", "player"}})})))
             << h.logText();
@@ -84,9 +85,9 @@ TEST(FirstFrameFeedback, ConstantShakeAndPlayAudioActAtTheirFirstFrame) {
     h.writeFile("Sounds/ping.wav", "x");
     eb::cameraShake().stopAll(0);
     eb::cameraShake().update(0);
-    Json later = fx::object("Later",
-                            {{{"type", "AudioSource"}}, {{"type", "PlayAudio"}, {"audioClip", "Sounds/ping.wav"}}},
-                            {{"active", false}});
+    Json later = fx::object(
+        "Later", {{{"type", "AudioSource"}}, {{"type", "PlayAudio"}, {"audioClip", "Sounds/ping.wav"}}},
+        {{"active", false}});
     ASSERT_TRUE(h.load(fx::scene({fx::object("Shake", {{{"type", "ConstantShake"}}}), later})));
     h.frames(1);
     EXPECT_EQ(h.logCount("Shaking"), 1);
@@ -132,16 +133,19 @@ protected:
 };
 
 Json bob(float speed, float rate) {
-    return {{"type", "AnimationScript"}, {"isAnimated", true}, {"isFloating", true}, {"floatSpeed", speed},
+    return {{"type", "AnimationScript"},
+            {"isAnimated", true},
+            {"isFloating", true},
+            {"floatSpeed", speed},
             {"floatRate", rate}};
 }
 
 } // namespace
 
 TEST_F(MotionTest, AnimationScriptDoesNothingWithoutItsMasterSwitch) {
-    Json c = {{"type", "AnimationScript"}, {"isRotating", true}, {"isFloating", true}, {"isScaling", true},
-              {"rotationAngle", {0, 90, 0}}, {"rotationSpeed", 1}, {"floatSpeed", 0.1}, {"endScale", {3, 3, 3}},
-              {"scaleSpeed", 1}};
+    Json c = {{"type", "AnimationScript"}, {"isRotating", true},          {"isFloating", true},
+              {"isScaling", true},         {"rotationAngle", {0, 90, 0}}, {"rotationSpeed", 1},
+              {"floatSpeed", 0.1},         {"endScale", {3, 3, 3}},       {"scaleSpeed", 1}};
     auto* o = load(c);
     h.frames(20, kStep);
     EXPECT_EQ(o->localPosition(), eb::Vec3{});
@@ -170,8 +174,13 @@ TEST_F(MotionTest, TheBobSwingsAboutItsStartAndOnlyUpPhasesTurnIt) {
 
 TEST_F(MotionTest, WhilePausedTheBobKeepsGoingAndSpinAndPulseStandStill) {
     Json c = bob(0.01f, 1);
-    c.update({{"isRotating", true}, {"rotationAngle", {0, 0, 90}}, {"rotationSpeed", 1}, {"isScaling", true},
-              {"endScale", {2, 2, 2}}, {"scaleSpeed", 1}, {"scaleRate", 1}});
+    c.update({{"isRotating", true},
+              {"rotationAngle", {0, 0, 90}},
+              {"rotationSpeed", 1},
+              {"isScaling", true},
+              {"endScale", {2, 2, 2}},
+              {"scaleSpeed", 1},
+              {"scaleRate", 1}});
     auto* o = load(c);
     h.frames(1, kStep);
     eb::Quat turned = o->localRotation();
@@ -184,8 +193,8 @@ TEST_F(MotionTest, WhilePausedTheBobKeepsGoingAndSpinAndPulseStandStill) {
 }
 
 TEST_F(MotionTest, APulseRateOfZeroFlipsEveryFrame) {
-    Json c = {{"type", "AnimationScript"}, {"isAnimated", true}, {"isScaling", true}, {"scaleRate", 0},
-              {"endScale", {2, 2, 2}}, {"startScale", {1, 1, 1}}, {"scaleSpeed", 1}};
+    Json c = {{"type", "AnimationScript"}, {"isAnimated", true},      {"isScaling", true}, {"scaleRate", 0},
+              {"endScale", {2, 2, 2}},     {"startScale", {1, 1, 1}}, {"scaleSpeed", 1}};
     auto* o = load(c);
     auto* anim = o->get<AnimationScript>();
     h.frames(1, kStep);
@@ -255,8 +264,11 @@ TEST_F(MotionTest, SplatterAtTheFirstContactPointGoneTwoSecondsLater) {
 TEST_F(MotionTest, TheBallLookRollsWithTheBodyWhoseRotationStaysFrozen) {
     Json ball = {{"name", "Ball"},
                  {"components",
-                  {{{"type", "RigidBody"}, {"useGravity", false}, {"freezeRotationX", true},
-                    {"freezeRotationY", true}, {"freezeRotationZ", true}},
+                  {{{"type", "RigidBody"},
+                    {"useGravity", false},
+                    {"freezeRotationX", true},
+                    {"freezeRotationY", true},
+                    {"freezeRotationZ", true}},
                    {{"type", "SphereCollider"}}}},
                  {"children", {{{"name", "Look"}, {"components", {{{"type", "BallRoll"}}}}}}}};
     ASSERT_TRUE(h.load(fx::scene({ball})));

@@ -16,7 +16,7 @@ namespace {
 constexpr float kStep = 1.0f / 20; // the typing speed below: one character a frame
 
 Json intro(Json sentences, Json flags = Json::object()) {
-    Json d = {{"type", "Dialogue"},    {"textDisplay", "/Box"},   {"sentences", std::move(sentences)},
+    Json d = {{"type", "Dialogue"},    {"textDisplay", "/Box"},     {"sentences", std::move(sentences)},
               {"typingSpeed", kStep},  {"continueButton", "/Next"}, {"startButton", "/Start"},
               {"worldText", "WORLD 9"}};
     d.update(flags);
@@ -30,8 +30,9 @@ Json intro(Json sentences, Json flags = Json::object()) {
 void copySounds(Harness& h) {
     namespace fs = std::filesystem;
     const fs::path from = fs::path(EB_SOURCE_DIR) / "content";
-    for (const char* f : {"Sounds/button.wav", "Sounds/Voices/world1Enemy.ogg", "Sounds/Voices/world3Enemy.ogg",
-                          "Sounds/Voices/world4Enemy1.ogg", "Sounds/Voices/world4Enemy2.ogg"}) {
+    for (const char* f :
+         {"Sounds/button.wav", "Sounds/Voices/world1Enemy.ogg", "Sounds/Voices/world3Enemy.ogg",
+          "Sounds/Voices/world4Enemy1.ogg", "Sounds/Voices/world4Enemy2.ogg"}) {
         fs::create_directories((h.contentDir() / f).parent_path());
         fs::copy_file(from / f, h.contentDir() / f, fs::copy_options::overwrite_existing);
     }

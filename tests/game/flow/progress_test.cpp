@@ -40,9 +40,8 @@ TEST(ProgressTest, CompletionsAndIntrosRaiseTheFurthestLevelAndNeverLowerIt) {
     Harness h;
     EXPECT_EQ(progress::levelReached(), 1) << "level 1 is open on a fresh install";
     const std::pair<const char*, int> steps[] = {
-        {"Level 2", 2},      {"World 2 Intro", 11}, {"Level 3", 11}, // replaying an early level
-        {"MainMenuW1", 11},  {"Level 12", 12},      {"Level 40 Anim", 40},
-        {"Level 40 Anim Death Scene", 40},
+        {"Level 2", 2},     {"World 2 Intro", 11}, {"Level 3", 11}, // replaying an early level
+        {"MainMenuW1", 11}, {"Level 12", 12},      {"Level 40 Anim", 40}, {"Level 40 Anim Death Scene", 40},
     };
     for (auto& [scene, reached] : steps) {
         progress::reach(scene);
@@ -58,9 +57,9 @@ TEST(ProgressTest, CompletionsAndIntrosRaiseTheFurthestLevelAndNeverLowerIt) {
 TEST(ProgressTest, LevelCompletionAndIntroEndBothOpenLevels) {
     Harness h;
     writeEmpty(h, {"Level 1", "Level 11"});
-    ASSERT_TRUE(h.load(fx::scene({fx::object("GM", {{{"type", "GameManager"}, {"NextLevel", "Level 3"}}}),
-                                  fx::object("End", {{{"type", "LoadAfterTime"}, {"world2", true},
-                                                      {"levelToLoad", "Level 11"}}})})));
+    ASSERT_TRUE(h.load(fx::scene(
+        {fx::object("GM", {{{"type", "GameManager"}, {"NextLevel", "Level 3"}}}),
+         fx::object("End", {{{"type", "LoadAfterTime"}, {"world2", true}, {"levelToLoad", "Level 11"}}})})));
     h.get<GameManager>("GM")->LevelComplete();
     EXPECT_EQ(progress::levelReached(), 3);
     h.get<LoadAfterTime>("End")->afterAnim();
@@ -100,8 +99,8 @@ TEST(LevelSelectTest, WorldGatesOpenWithTheWorldsFirstLevel) {
     auto gate = [](const char* name, int world, const char* scene) {
         return fx::object(name, {{{"type", "WorldGate"}, {"world", world}, {"scene", scene}}});
     };
-    ASSERT_TRUE(h.load(fx::scene({gate("To2", 2, "MainMenuW2"), gate("To3", 3, "MainMenuW3"),
-                                  gate("To4", 4, "MainMenuW4")})));
+    ASSERT_TRUE(h.load(fx::scene(
+        {gate("To2", 2, "MainMenuW2"), gate("To3", 3, "MainMenuW3"), gate("To4", 4, "MainMenuW4")})));
     h.frames(1);
     EXPECT_NE(h.find("To2"), nullptr);
     EXPECT_EQ(h.find("To3"), nullptr) << "world 3 not reached";
@@ -140,10 +139,12 @@ TEST(PlayFallbackTest, ACurrentLevelTheGameLacksPlaysTheFirstLevelOfTheMenusWorl
 TEST(BackKeyTest, TheBackKeyClicksAnActiveBackButtonOnly) {
     Harness h;
     writeEmpty(h, {"Start"});
-    Json back = fx::object("Back", {{{"type", "Button"},
-                                     {"onClick", {{{"target", "."}, {"component", "LoadLevelMenu"}, {"op", "LoadLevel"}}}}},
-                                    {{"type", "LoadLevelMenu"}, {"levelToLoad", "Start"}}});
-    ASSERT_TRUE(h.load(fx::scene({fx::object("Keys", {{{"type", "BackKey"}, {"backButton", "/Back"}}}), back})));
+    Json back = fx::object(
+        "Back", {{{"type", "Button"},
+                  {"onClick", {{{"target", "."}, {"component", "LoadLevelMenu"}, {"op", "LoadLevel"}}}}},
+                 {{"type", "LoadLevelMenu"}, {"levelToLoad", "Start"}}});
+    ASSERT_TRUE(
+        h.load(fx::scene({fx::object("Keys", {{{"type", "BackKey"}, {"backButton", "/Back"}}}), back})));
     h.frames(1);
     eb::SceneObject* button = h.find("Back");
     button->setActive(false);

@@ -104,7 +104,9 @@ TEST(FirstSaveTest, WritesOnTheFirstCountedStartAndReadsOnEveryLaterOne) {
         std::string log = h.logText();
         bool saved = log.find("FirstSave: Saving") != std::string::npos;
         bool loaded = log.find("NO FILE FOUND") != std::string::npos;
-        EXPECT_EQ(std::string(c.expect), saved ? "save" : loaded ? "load" : "none")
+        EXPECT_EQ(std::string(c.expect), saved    ? "save"
+                                         : loaded ? "load"
+                                                  : "none")
             << "before " << c.firstRunBefore << " ball " << c.ball;
     }
 }
@@ -113,8 +115,9 @@ TEST(IntroSaveTest, OnlyANeverPlayedInstallAddsTheSaveToItsButton) {
     for (int firstRun : {0, 1, 3}) {
         Harness h;
         h.engine().prefs().setInt(keys::FirstRun, firstRun);
-        ASSERT_TRUE(h.load(fx::scene({fx::object("Save", {{{"type", "SaveLoad"}}}),
-                                      fx::object("Start", {{{"type", "Button"}}, {{"type", "IntroSave"}}})})));
+        ASSERT_TRUE(
+            h.load(fx::scene({fx::object("Save", {{{"type", "SaveLoad"}}}),
+                              fx::object("Start", {{{"type", "Button"}}, {{"type", "IntroSave"}}})})));
         h.frames(1);
         h.get<eb::Button>("Start")->click();
         // No score keeper before the first play: the attempt is reported, nothing breaks.

@@ -26,15 +26,18 @@ protected:
     }
     // A boss with its bar, sound and the three objects hidden at death.
     void loadBoss(Json fields = Json::object(), Json extra = Json::array()) {
-        Json boss = {{"type", "BossHealth"}, {"audioClip", "Sounds/hit.wav"}, {"Spawns", "/Spawns"},
-                     {"LevelCompleted", "/Complete"}, {"fireVocals", "/Vocals"}};
+        Json boss = {{"type", "BossHealth"},
+                     {"audioClip", "Sounds/hit.wav"},
+                     {"Spawns", "/Spawns"},
+                     {"LevelCompleted", "/Complete"},
+                     {"fireVocals", "/Vocals"}};
         boss.update(fields);
-        Json bar = fx::object("Bar", {{{"type", "Image"}, {"filled", true}}, {{"type", "AudioSource"}}, boss});
+        Json bar =
+            fx::object("Bar", {{{"type", "Image"}, {"filled", true}}, {{"type", "AudioSource"}}, boss});
         Json objects = {bar, fx::object("Spawns"), fx::object("Complete"), fx::object("Vocals")};
         for (auto& o : extra)
             objects.push_back(o);
-        ASSERT_TRUE(h.load(fx::scene(objects), std::string(scenes::FinalBoss)))
-            << h.logText();
+        ASSERT_TRUE(h.load(fx::scene(objects), std::string(scenes::FinalBoss))) << h.logText();
         h.frames(1, kStep);
         health = h.get<BossHealth>("Bar");
         image = h.get<eb::Image>("Bar");
@@ -149,8 +152,8 @@ TEST(BossTimeBarTest, TheFrameAfterItFillsTheGoalComesAndTheBossGoesEveryFrame) 
                                    {"Spawners", "/Spawners"},
                                    {"Boss", "/Boss"},
                                    {"Continue", "/Continue"}}});
-    ASSERT_TRUE(h.load(fx::scene({fx::object("Goal", Json::array(), {{"active", false}}), fx::object("Spawners"),
-                                  fx::object("Boss"), fx::object("Continue"), bar})))
+    ASSERT_TRUE(h.load(fx::scene({fx::object("Goal", Json::array(), {{"active", false}}),
+                                  fx::object("Spawners"), fx::object("Boss"), fx::object("Continue"), bar})))
         << h.logText();
     eb::Ref<eb::SceneObject> goal = h.engine().objects()[0].get(), spawners = h.find("Spawners"),
                              boss = h.find("Boss"), offer = h.find("Continue");
@@ -198,13 +201,15 @@ TEST_F(TimedScenes, BossDeathExplodesOnceWhenItsClockRunsOut) {
         int value;
         bool vibrates;
     };
-    for (const Case& c : {Case{nullptr, 0, true}, Case{"IsVibrationOn", 0, true}, Case{"IsVibrationOn", 1, false}}) {
+    for (const Case& c :
+         {Case{nullptr, 0, true}, Case{"IsVibrationOn", 0, true}, Case{"IsVibrationOn", 1, false}}) {
         eb::log::startCapture();
         h.writeTemplate("Blast", {{"name", "Blast"}});
         auto& e = h.engine();
         e.device().haptics.clear();
         if (c.setting) e.prefs().setInt(c.setting, c.value);
-        Json boss = fx::object("Boss", {{{"type", "BossDeath"}, {"explosion", "Blast"}}}, {{"position", {3, 2, 1}}});
+        Json boss =
+            fx::object("Boss", {{{"type", "BossDeath"}, {"explosion", "Blast"}}}, {{"position", {3, 2, 1}}});
         ASSERT_TRUE(h.load(fx::scene({boss}))) << h.logText();
         eb::cameraShake().stopAll(0);
         eb::cameraShake().update(0);
@@ -231,11 +236,14 @@ TEST_F(TimedScenes, ConfettiAtTenSecondsAndTheCreditsAtEighteenOnlyWithTheTimer)
     for (bool isTimer : {true, false}) {
         auto& e = h.engine();
         e.device().haptics.clear();
-        Json confetti = {{"type", "DeathConfetti"}, {"confetti", "/Confetti"}, {"fireworks", "/Fireworks"},
+        Json confetti = {{"type", "DeathConfetti"},
+                         {"confetti", "/Confetti"},
+                         {"fireworks", "/Fireworks"},
                          {"isTimer", isTimer}};
         Json hidden = {{"active", false}};
-        ASSERT_TRUE(h.load(fx::scene({fx::object("Confetti", Json::array(), hidden),
-                                      fx::object("Fireworks", Json::array(), hidden), fx::object("Flow", {confetti})})))
+        ASSERT_TRUE(h.load(
+            fx::scene({fx::object("Confetti", Json::array(), hidden),
+                       fx::object("Fireworks", Json::array(), hidden), fx::object("Flow", {confetti})})))
             << h.logText();
         eb::SceneObject* shown[] = {e.objects()[0].get(), e.objects()[1].get()};
         h.frames(159, kStep);
@@ -265,11 +273,14 @@ TEST_F(TimedScenes, BossTimerSceneLoadsItsSceneWhenFourteenSecondsAreReached) {
 }
 
 TEST_F(TimedScenes, ATimerOfZeroNeverFires) {
-    Json confetti = {{"type", "DeathConfetti"}, {"deathTimer1", 0}, {"deathTimer2", 0}, {"isTimer", true},
+    Json confetti = {{"type", "DeathConfetti"},
+                     {"deathTimer1", 0},
+                     {"deathTimer2", 0},
+                     {"isTimer", true},
                      {"confetti", "/Confetti"}};
     Json boss = {{"type", "BossDeath"}, {"deathTimer", 0}};
-    ASSERT_TRUE(h.load(fx::scene({fx::object("Confetti", Json::array(), {{"active", false}}),
-                                  fx::object("Flow", {confetti, boss})})));
+    ASSERT_TRUE(h.load(fx::scene(
+        {fx::object("Confetti", Json::array(), {{"active", false}}), fx::object("Flow", {confetti, boss})})));
     EXPECT_EQ(framesUntilSceneChange(50), -1);
     EXPECT_FALSE(h.engine().objects()[0]->activeSelf());
     EXPECT_FALSE(h.logged("Boss Has Exploded"));

@@ -19,12 +19,16 @@ using ebtest::Harness;
 namespace {
 
 Json serviceObject() {
-    return fx::object("Services", {{{"type", "ServiceManager"}}, {{"type", "AnalyticService"}}, {{"type", "AdService"}}});
+    return fx::object("Services",
+                      {{{"type", "ServiceManager"}}, {{"type", "AnalyticService"}}, {{"type", "AdService"}}});
 }
 
 Json levelScene() {
-    Json gm = {{"type", "GameManager"}, {"gameOver", "/GameOverPanel"}, {"LevelProgress", "/Progress"},
-               {"Wind", "/Wind"},       {"CoinCounter", "/CoinCounter"}};
+    Json gm = {{"type", "GameManager"},
+               {"gameOver", "/GameOverPanel"},
+               {"LevelProgress", "/Progress"},
+               {"Wind", "/Wind"},
+               {"CoinCounter", "/CoinCounter"}};
     Json keeper = {{"type", "StarPickup"}, {"BlueBall", "Ball1"}, {"SpawnPosition", "/Spawn"}};
     return fx::scene({serviceObject(), fx::object("GM", {gm}), fx::object("CoinCounter", {keeper}),
                       fx::object("Spawn"), fx::object("GameOverPanel", Json::array(), {{"active", false}}),
@@ -229,7 +233,9 @@ TEST_F(ServicesTest, LinksOpenTheirSettings) {
          {"https://fb.example/page"}},
         {{{"isInstagram", true}, {"isYoutube", true}}, "Socials", {"https://insta.example/page"}},
         {{{"isYoutube", true}}, "Socials", {"https://yt.example/c?sub_confirmation=1"}},
-        {{{"isMusic", true}, {"musicAddress", "https://music.example"}}, "Socials", {"https://music.example"}},
+        {{{"isMusic", true}, {"musicAddress", "https://music.example"}},
+         "Socials",
+         {"https://music.example"}},
         {Json::object(), "Socials", {}},
     };
     for (auto& c : cases) {
