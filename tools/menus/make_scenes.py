@@ -176,11 +176,18 @@ def flow(back=None, extra=()):
     return {"name": "Flow", "components": comps + list(extra)}
 
 
-def music(world):
-    # World 1's theme for now; the world music keeper takes this over.
-    return {"name": "Music", "components": [{"type": "AudioSource", "clip": "Sounds/music_world1.wav",
-                                             "loop": True, "playOnAwake": True, "output": "music",
-                                             "volume": 0.55}]}
+def music(scene_name):
+    """Tells the music keeper (made on first use) which scene this is, so the world's music plays on."""
+    return {"name": "AudioLevelName",
+            "components": [{"type": "AudioLevelName", "LevelName": scene_name, "audioM": "MusicKeeper"}]}
+
+
+def settings(x=180):
+    """The sound and vibration settings: the shared panel and the button that shows it."""
+    gear = text_obj("Icon", "\u2699", 80, WHITE, size=(120, 120))
+    return [button("SettingsButton", None, "#3d405b", [call("/UI/Settings", "SettingsMenu", "Show")],
+                   children=[gear], anchor=(0, 1), pos=(x, -40), size=(120, 120)),
+            {"template": "SettingsPanel", "name": "Settings"}]
 
 
 def spin(target, seconds, axis=1):
@@ -260,7 +267,7 @@ def splash(_):
     logo = {"name": "Logo", "components": [rect(size=(1400, 300))],
             "children": [text_obj("Label", "EMBER FORGE", 150, "#ffb45a", size=(1400, 300))]}
     return scene([
-        camera("#000000"),
+        camera("#000000"), music("Splash"),
         {"name": "Flow", "components": [
             {"type": "LoadAfterTime", "isSplash": True, "waitTime": 3, "levelToLoad": "Start"}, tl]},
         canvas([logo, text_obj("Presents", "presents", 48, "#8d99ae", pos=(0, -200), size=(800, 80))]),
@@ -277,14 +284,15 @@ def start(_):
                    anchor=(1, 0), pos=(-60, 60), size=(300, 110), font=48)
     pulse = {"target": "/UI/PlayButton", "property": "scale", "ease": "inOutSine",
              "keys": [[0, [1, 1, 1]], [0.7, [1.06, 1.06, 1]], [1.4, [1, 1, 1]]]}
-    objs = [camera(W["sky"]), sun(), music(1),
+    objs = [camera(W["sky"]), sun(), music("Start"),
             flow(extra=[{"type": "SetLevelButton0"}]),
             {"name": "GameManager", "components": [{"type": "GameManager", "isMainMenu1": True}]},
             {"name": "SaveService", "components": [{"type": "SaveLoad"}]}]
     objs += stage(W)
     objs.append({"name": "Pulse", "components": [{"type": "Timeline", "loop": True, "tracks": [pulse]}]})
     objs.append(canvas([title("EMBERBALL", 170, -80),
-                        subtitle("Keep the flame alive", -290, "#8d99ae"), gem_balance(), play, store]))
+                        subtitle("Keep the flame alive", -290, "#8d99ae"), gem_balance(), play, store]
+                       + settings(40)))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
 
@@ -309,7 +317,7 @@ def main_menu_scene(w):
     worldmap = load_button("MapButton", "WORLD", "#8338ec", world_menu(w),
                            anchor=(1, 0), pos=(-60, 200), size=(300, 110), font=48)
     flags = {"isMainMenu%d" % w: True}
-    objs = [camera(W["sky"]), sun(), music(w),
+    objs = [camera(W["sky"]), sun(), music(main_menu(w)),
             flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton",
                                      "HowToPlay": "/UI/HowToPlay"}]),
             {"name": "GameManager", "components": [dict({"type": "GameManager"}, **flags)]},
@@ -317,7 +325,7 @@ def main_menu_scene(w):
     objs += stage(W)
     objs.append(canvas([title("EMBERBALL"), subtitle("WORLD %d  -  %s" % (w, W["name"]), color=W["accent"]),
                         back_button("Start"), gem_balance(), play, levels, store, worldmap]
-                       + world_arrows(w, main_menu) + [how_to_play()]))
+                       + world_arrows(w, main_menu) + [how_to_play()] + settings()))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
 
@@ -339,11 +347,11 @@ def level_select_scene(w, have):
                                            {"type": "GridLayout", "cellSize": [240, 200], "spacing": [40, 50],
                                             "columns": 5, "childAlignment": "middleCenter"}],
             "children": cells}
-    objs = [camera(W["sky"], pos=(0, 3, -9)), sun(), music(w), flow("/UI/Back"),
+    objs = [camera(W["sky"], pos=(0, 3, -9)), sun(), music(level_select(w)), flow("/UI/Back"),
             {"name": "Backdrop", "position": [0, -1.5, 6], "scale": [30, 0.2, 30],
              "components": [{"type": "Mesh", "mesh": "box", "color": W["ground"]}]},
             canvas([title(level_select(w), 110, -60, W["accent"]), back_button(main_menu(w)), gem_balance(),
-                    grid] + world_arrows(w, level_select, -60)),
+                    grid] + world_arrows(w, level_select, -60) + settings()),
             overlay()]
     return scene(objs)
 
@@ -355,11 +363,12 @@ def world_menu_scene(w):
         rect(anchor=(0.5, 1), pos=(0, -330), size=(900, 70)),
         {"type": "Text", "fontSize": 50, "color": TEXT, "alignment": "center"},
         {"type": "WorldProgress", "world": w, "text": "."}]}
-    objs = [camera(W["sky"], pos=(0, 4, -9), rot=(18, 0, 0)), sun(), music(w),
+    objs = [camera(W["sky"], pos=(0, 4, -9), rot=(18, 0, 0)), sun(), music(world_menu(w)),
             flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton"}])]
     objs += stage(W)
     objs.append(canvas([title("WORLD %d" % w, 120, -60, W["accent"]), subtitle(W["name"], -220), progress,
-                        back_button(main_menu(w)), gem_balance(), cont, levels] + world_arrows(w, world_menu)))
+                        back_button(main_menu(w)), gem_balance(), cont, levels] + world_arrows(w, world_menu)
+                       + settings()))
     objs.append(overlay())
     return scene(objs)
 
@@ -396,14 +405,14 @@ def intro_scene(w, have):
         {"target": "/Main Camera", "property": "position", "ease": "inOutSine",
          "keys": [[0, [0, 5, -13]], [4, [0, 2.2, -7.5]]]},
     ]
-    objs = [camera(W["sky"]), sun(), music(w), flow("/UI/Back", extra=(
+    objs = [camera(W["sky"]), sun(), music(W["intro"]), flow("/UI/Back", extra=(
         [{"type": "SetLevelButtonPref"}] if w == 1 else [])),
             {"name": "Dialogue", "components": [
                 {"type": "AudioSource", "clip": "Sounds/button.wav", "output": "voice"}, dialogue]},
             {"name": "SaveService", "components": [{"type": "SaveLoad"}]}]
     objs += [o for o in stage(W) if o["name"] != "Motion"]
     objs.append({"name": "Story", "components": [{"type": "Timeline", "tracks": tracks}]})
-    objs.append(canvas([back_button(main_menu(w)), box, startb]))
+    objs.append(canvas([back_button(main_menu(w)), box, startb] + settings()))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
 
