@@ -359,6 +359,8 @@ def level_select_scene(w, have):
 def world_menu_scene(w):
     W = WORLDS[w - 1]
     cont, levels = play_and_levels(w, "CONTINUE", 520)
+    story = load_button("StoryButton", "STORY", "#8338ec", W["intro"],
+                        anchor=(1, 0), pos=(-60, 60), size=(300, 110), font=48)
     progress = {"name": "Progress", "components": [
         rect(anchor=(0.5, 1), pos=(0, -330), size=(900, 70)),
         {"type": "Text", "fontSize": 50, "color": TEXT, "alignment": "center"},
@@ -367,7 +369,8 @@ def world_menu_scene(w):
             flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton"}])]
     objs += stage(W)
     objs.append(canvas([title("WORLD %d" % w, 120, -60, W["accent"]), subtitle(W["name"], -220), progress,
-                        back_button(main_menu(w)), gem_balance(), cont, levels] + world_arrows(w, world_menu)
+                        back_button(main_menu(w)), gem_balance(), cont, levels, story]
+                       + world_arrows(w, world_menu)
                        + settings()))
     objs.append(overlay())
     return scene(objs)
