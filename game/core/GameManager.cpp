@@ -3,6 +3,7 @@
 #include "game/core/LoadData.hpp"
 #include "game/core/StarPickup.hpp"
 #include "game/core/names.hpp"
+#include "game/core/progress.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/services/AdService.hpp"
 #include "game/shop/SaveLoad.hpp"
@@ -105,6 +106,7 @@ void GameManager::LevelComplete() {
     setActive(Wind, false);
     setActive(LevelCompleted, true);
     eb::prefs().setString(keys::CurrentLevel, NextLevel);
+    progress::reach(NextLevel);
     levelIsCompleted = true;
     stopTimer = true;
 }

@@ -154,6 +154,8 @@ bool Engine::loadSceneFromJson(const Json& scene, const std::string& name, int b
     prefs_.flush();
 
     scenes_.entered(name, buildIndex, std::move(settings));
+    // Before the scene's own creation lines, so a log reads scene by scene.
+    log::info("scene started: " + name);
     for (auto& s : systems_)
         s->onSceneLoaded();
     for (auto& o : built)

@@ -45,7 +45,14 @@ struct Time {
 struct Input {
     bool pointerPressed = false; // a press began during this frame (a play press unless the UI took it)
     Vec2 pointer{-1, -1};        // in window pixels; off screen for presses with no place (keys, scripts)
-    std::vector<int> keysPressed;
+    std::vector<int> keysPressed; // key codes that went down this frame
+    // The back key: Escape on a desktop, the system back button on phones.
+    static constexpr int kBackKey = 27;
+    bool keyPressed(int code) const {
+        for (int k : keysPressed)
+            if (k == code) return true;
+        return false;
+    }
 };
 
 // A platform facility with hooks into the frame (physics, rendering, audio, UI).

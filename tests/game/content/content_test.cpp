@@ -49,7 +49,7 @@ protected:
 TEST_F(GameContent, EverySceneInTheListLoadsAndRunsCleanly) {
     auto& list = engine_->sceneList();
     ASSERT_FALSE(list.empty());
-    EXPECT_EQ(list.front().name, "MainMenuW1") << "a plain run starts at the world menu";
+    EXPECT_EQ(list.front().name, "Splash") << "a plain run starts with the splash";
     for (auto& entry : list) {
         ASSERT_TRUE(engine_->loadSceneNow(entry.name)) << entry.name << "\n" << errors();
         for (int i = 0; i < 120; ++i)

@@ -69,7 +69,10 @@ TEST(EveryType, AloneOnAnObjectLoadsAndRunsWithoutErrors) {
             if (line.level == eb::LogLevel::Error) errors += line.text + "\n";
         EXPECT_EQ(errors, "");
         // Every declared field reads back (the developer overlay shows them).
-        auto* carrier = h.find("Carrier");
+        // Found even when the type hid its object (a level button whose level the game lacks).
+        eb::SceneObject* carrier = nullptr;
+        for (auto& o : h.engine().objects())
+            if (!o->removed() && o->name() == "Carrier") carrier = o.get();
         ASSERT_NE(carrier, nullptr);
         for (auto& c : carrier->components())
             for (auto& f : c->typeInfo()->fields)
