@@ -26,7 +26,8 @@ TEST_F(GlTest, ScreenshotOfASceneIsNotBlankAndRightSideUp) {
 
     ebtest::TempDir dir("shot");
     auto file = dir / "frame.png";
-    ASSERT_EQ(window.saveScreenshot(file), "");
+    std::string err;
+    ASSERT_TRUE(window.saveScreenshot(file, err)) << err;
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     ASSERT_NE(loaded, nullptr) << IMG_GetError();
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);

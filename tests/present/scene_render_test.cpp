@@ -66,7 +66,8 @@ TEST_F(SceneRender, SceneJsonDrawsToANonBlankScreenshot) {
     EXPECT_EQ(system().lastStats()->opaqueInstances, 1) << "the inactive sphere is not drawn";
 
     auto file = h.dataDir() / "shot.png";
-    ASSERT_EQ(window.saveScreenshot(file), "");
+    std::string err;
+    ASSERT_TRUE(window.saveScreenshot(file, err)) << err;
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     ASSERT_NE(loaded, nullptr) << IMG_GetError();
     SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);

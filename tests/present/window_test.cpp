@@ -20,7 +20,9 @@ TEST(WindowHeadless, CreatesNothingAndEveryCallIsHarmless) {
     EXPECT_FALSE(ev.quit);
     w.present();
     EXPECT_TRUE(w.readPixels().empty());
-    EXPECT_NE(w.saveScreenshot("unused.png"), "");
+    std::string err;
+    EXPECT_FALSE(w.saveScreenshot("unused.png", err));
+    EXPECT_NE(err, "");
     EXPECT_EQ(w.frames(), 0u);
 }
 
