@@ -11,7 +11,7 @@
 namespace eb {
 namespace {
 
-using test::GlTest;
+using ebtest::GlTest;
 
 TEST_F(GlTest, ScreenshotOfASceneIsNotBlankAndRightSideUp) {
     list.camera.position = {0, 1.5f, -6};
@@ -148,7 +148,7 @@ TEST(GlesContext, DrawsTheSameSceneWithGlslEs) {
     cfg.msaa = 0;
     std::string err;
     if (!window.open(cfg, &err) || !window.gles()) GTEST_SKIP() << "no GLES 3.0 context " << err;
-    test::keepGlDriverLoaded();
+    ebtest::keepGlDriverLoaded();
     Renderer renderer;
     ASSERT_TRUE(renderer.init(true, &err)) << err;
     DrawList list;

@@ -6,7 +6,8 @@
 #include <SDL_image.h>
 #include <set>
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -96,4 +97,4 @@ TEST_F(SceneRender, SceneJsonDrawsToANonBlankScreenshot) {
 }
 
 } // namespace
-} // namespace eb::test
+} // namespace ebtest

@@ -36,7 +36,7 @@ protected:
         cfg.msaa = 0;
         std::string err;
         if (!w.open(cfg, &err)) GTEST_SKIP() << "no window: " << err;
-        test::keepGlDriverLoaded();
+        ebtest::keepGlDriverLoaded();
     }
     SDL_Event windowEvent(Uint8 what) {
         SDL_Event e{};
