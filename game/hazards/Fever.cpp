@@ -79,7 +79,8 @@ void FeverBar::reflect(eb::TypeBuilder<FeverBar>& t) {
         .field("colorToTurnTo", &FeverBar::colorToTurnTo)
         .op("FeverActivate", &FeverBar::FeverActivate)
         .op("CoolDown", &FeverBar::CoolDown)
-        .op("offFever", &FeverBar::offFever);
+        .op("offFever", &FeverBar::offFever)
+        .classField("setFeveractive", &FeverBar::setFeveractive);
 }
 
 // ---- FeverActivator ----
@@ -127,7 +128,8 @@ void FeverActivator::reflect(eb::TypeBuilder<FeverActivator>& t) {
         .op("feverCoolDown", &FeverActivator::feverCoolDown)
         .op("AnimateBar", &FeverActivator::AnimateBar)
         .op("AnimateBarUp", &FeverActivator::AnimateBarUp)
-        .routine("CheckIfActive", &FeverActivator::CheckIfActive);
+        .routine("CheckIfActive", &FeverActivator::CheckIfActive)
+        .classField("setFeveractive", &FeverActivator::setFeveractive);
 }
 
 // ---- FeverDestruction ----

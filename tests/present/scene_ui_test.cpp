@@ -22,10 +22,10 @@ class ScenePress : public PresentScene, public ::testing::WithParamInterface<Pre
 TEST_P(ScenePress, ClicksTheTopmostWidgetUnderThePress) {
     load(GetParam().objects);
     pressAt(GetParam().at);
-    // The click happens in the frame the press arrives in, and the press still reaches the game.
+    // The click happens in the frame the press arrives in; a press a widget took is no play press.
     EXPECT_EQ(rec().hits, GetParam().hits);
     ASSERT_FALSE(rec().pressSeen.empty());
-    EXPECT_TRUE(rec().pressSeen.back());
+    EXPECT_EQ(rec().pressSeen.back(), GetParam().hits == 0);
 }
 
 Json panel(Color c) {

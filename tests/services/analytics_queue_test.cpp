@@ -120,7 +120,7 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
     }
 }
 
-TEST_F(AnalyticsQueueTest, QuittingDuringAHangingUploadKeepsTheEvents) {
+TEST_F(AnalyticsQueueTest, AHangingUploadNeitherDelaysStoringNorLosesEventsAtQuit) {
     ebtest::Collector collector;
     collector.start();
     collector.setDown(ebtest::Collector::Fail::Hang);
@@ -131,7 +131,10 @@ TEST_F(AnalyticsQueueTest, QuittingDuringAHangingUploadKeepsTheEvents) {
         for (int i = 0; i < 5; ++i)
             q.send("tick", {{"i", i}});
         ASSERT_TRUE(ebtest::waitFor([&] { return collector.attempts() >= 1; }));
+        // The upload hangs; what comes meanwhile still reaches the disk.
         q.send("late", nullptr);
+        ASSERT_TRUE(q.flush());
+        EXPECT_EQ(stored().size(), 6u);
     }
     auto events = stored();
     ASSERT_EQ(events.size(), 6u);

@@ -114,7 +114,8 @@ TEST_F(StoreSceneTest, UnreadableSaveIsKeptAsideBeforeTheNextPurchase) {
 TEST_F(StoreSceneTest, BackButtonLeavesForTheMenu) {
     open(0);
     ASSERT_TRUE(find("Canvas/Header/Back")->get<eb::Button>()->click());
-    for (int i = 0; i < 3; ++i)
+    // The store lets its click be heard before it leaves.
+    for (int i = 0; i < 10; ++i)
         engine_->frame(1.0f / 60);
     EXPECT_EQ(engine_->sceneName(), "MainMenuW1");
 }

@@ -49,7 +49,7 @@ protected:
 TEST_F(GameContent, EverySceneInTheListLoadsAndRunsCleanly) {
     auto& list = engine_->sceneList();
     ASSERT_FALSE(list.empty());
-    EXPECT_EQ(list.front().name, "MainMenuW1") << "a plain run starts at the world menu";
+    EXPECT_EQ(list.front().name, "Splash") << "a plain run starts with the splash";
     for (auto& entry : list) {
         ASSERT_TRUE(engine_->loadSceneNow(entry.name)) << entry.name << "\n" << errors();
         for (int i = 0; i < 120; ++i)
@@ -113,7 +113,7 @@ TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
     ASSERT_EQ(e.sceneName(), "MainMenuW1");
     run(1);
     ASSERT_TRUE(click("/UI/PlayButton"));
-    run(1);
+    run(8); // the menu lets its click be heard before it leaves
     EXPECT_EQ(e.sceneName(), "Level 2");
     EXPECT_EQ(errors(), "");
 }
