@@ -110,8 +110,7 @@ public:
         }
         // The back buffer is undefined after a swap: draw the last frame again.
         renderer_.render(system_->drawList(), window_.width(), window_.height());
-        error = window_.saveScreenshot(file);
-        if (!error.empty()) return false;
+        if (!window_.saveScreenshot(file, error)) return false;
         eb::log::info("Screenshot written to " + file);
         return true;
     }

@@ -136,7 +136,7 @@ SoundClip AudioSystem::loadClip(std::string_view path, bool stream) {
     auto clip = std::make_shared<SoundClipData>();
     clip->name = std::string(path);
     clip->stream = stream;
-    if (std::string tooBig = checkFileSize(*file, fileLimit::kSound); !tooBig.empty()) return fail(tooBig);
+    if (std::string tooBig; !checkFileSize(*file, fileLimit::kSound, tooBig)) return fail(tooBig);
     if (mixerOpen_) {
         const std::string f = file->string();
         if (stream) {

@@ -1,11 +1,14 @@
 #pragma once
 // A mono 16-bit sine WAV, written the way any tool would, for sound tests.
+#include "tests/support/former_namespaces.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 
 inline void writeWav(const std::filesystem::path& file, float seconds) {
     const int rate = 22050;
@@ -30,4 +33,4 @@ inline void writeWav(const std::filesystem::path& file, float seconds) {
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.06f))));
 }
 
-} // namespace eb::test
+} // namespace ebtest

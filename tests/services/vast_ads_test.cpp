@@ -34,7 +34,7 @@ std::string fileBytes(const std::filesystem::path& p) {
     return ss.str();
 }
 
-class VastAdsTest : public eb::test::LocalServerTest {
+class VastAdsTest : public ebtest::LocalServerTest {
 protected:
     void SetUp() override {
         png = fileBytes(std::filesystem::path(EB_SOURCE_DIR) / "content/Sprites/UI/gem.png");
@@ -72,7 +72,7 @@ protected:
         });
         local.start();
         base = local.url(""); // no trailing slash
-        answer = eb::test::inlineVast(base, "00:00:01", "00:00:02");
+        answer = ebtest::inlineVast(base, "00:00:01", "00:00:02");
         media = png;
         eb::services::clearRecordedAnalytics();
     }
@@ -236,7 +236,7 @@ TEST_F(VastAdsTest, NoServerOrNoFillShowsAHouseAdThatFinishesOnlyAtItsEnd) {
 TEST_F(VastAdsTest, AnswersThatAreNotAdsFallBackToHouseAdsAndAreLoggedOnce) {
     std::string png = this->png;
     auto inlineWith = [&](const std::string& mediaType) {
-        std::string xml = eb::test::inlineVast(base);
+        std::string xml = ebtest::inlineVast(base);
         for (const char* t : {"image/png", "image/jpeg"})
             for (auto at = xml.find(t); at != std::string::npos; at = xml.find(t))
                 xml.replace(at, std::strlen(t), mediaType);
@@ -252,16 +252,16 @@ TEST_F(VastAdsTest, AnswersThatAreNotAdsFallBackToHouseAdsAndAreLoggedOnce) {
     std::vector<Case> cases = {
         {"500", "", base + "/error500", png, nullptr},
         {"not XML", "<<<\x01\x02", "", png, nullptr},
-        {"cut short", eb::test::inlineVast(base).substr(0, 900), "", png, nullptr},
+        {"cut short", ebtest::inlineVast(base).substr(0, 900), "", png, nullptr},
         {"2 MiB of XML", "<VAST version=\"4.0\">" + std::string(2 << 20, ' ') + "</VAST>", "", png, nullptr},
-        {"wrapper loop", eb::test::wrapperVast(base + "/next/loop", base), "", png, nullptr},
+        {"wrapper loop", ebtest::wrapperVast(base + "/next/loop", base), "", png, nullptr},
         {"redirect to a file", "", base + "/to-file", png, nullptr},
         {"never answers in time", "", base + "/slow", png, nullptr},
-        {"creative does not decode", eb::test::inlineVast(base), "", "GIF89a not really", "error=405"},
+        {"creative does not decode", ebtest::inlineVast(base), "", "GIF89a not really", "error=405"},
         {"no playable media", inlineWith("application/x-shockwave-flash"), "", png, "error=403"},
         {"unknown version", "<VAST version=\"7.0\"><Ad/></VAST>", "", png, nullptr},
     };
-    routes["loop"] = eb::test::wrapperVast(base + "/next/loop", base);
+    routes["loop"] = ebtest::wrapperVast(base + "/next/loop", base);
     for (auto& c : cases) {
         {
             std::lock_guard lock(mutex);
