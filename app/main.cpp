@@ -60,7 +60,7 @@ static int runGame(int argc, char** argv) {
     if (!parseOptions({argv + 1, argv + argc}, opt, error))
         return fail(error + "\nTry 'emberball --help'.", 2);
     if (opt.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     eb::LogLevel level{};

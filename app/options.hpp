@@ -24,4 +24,5 @@ struct AppOptions {
 
 // Parses argv; on error returns false with a message naming the argument.
 bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error);
-const char* usageText();
+// The --help text, made from the same option list the parser reads.
+std::string usageText();

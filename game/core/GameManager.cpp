@@ -4,6 +4,7 @@
 #include "game/core/StarPickup.hpp"
 #include "game/core/names.hpp"
 #include "game/hazards/DestroyByContact.hpp"
+#include "game/services/AdService.hpp"
 #include "game/shop/SaveLoad.hpp"
 #include "platform/core/log.hpp"
 
@@ -43,17 +44,27 @@ void GameManager::update() {
 void GameManager::GameOver() {
     if (gameHasEnded) return;
     gameHasEnded = true;
-    setActive(gameOver, true);
+    // The ball's explosion is seen and felt before the panel covers it.
+    if (gameOverDelay > 0)
+        invoke("ShowGameOverPanel", gameOverDelay);
+    else
+        ShowGameOverPanel();
     setActive(Wind, false);
     setActive(LevelProgress, false);
     eb::log::info("The Game is Over");
-    // The ad service is looked up here once it is part of the game; with none
-    // in the scene no advertisement is shown.
+    // With no ad service in the scene no advertisement is shown.
+    if (auto* ads = eb::engine().findObjectOfType<GameServices::AdService>()) ads->DisplayNonRewardedAd();
+}
+
+void GameManager::ShowGameOverPanel() {
+    // A continue or restart in the meantime keeps it hidden.
+    if (gameHasEnded) setActive(gameOver, true);
 }
 
 void GameManager::ShowReviveAd() {
-    // Starts the ad service's wait-and-show routine once that service exists;
-    // with no ad service in the scene there is nothing to do.
+    // The continue comes later, from the ad service, when the advertisement was watched to the end.
+    if (auto* ads = eb::engine().findObjectOfType<GameServices::AdService>())
+        ads->startRoutine(ads->WaitAndDisplayRewardedAd());
 }
 
 void GameManager::Continue3() {
@@ -116,7 +127,9 @@ void GameManager::reflect(eb::TypeBuilder<GameManager>& t) {
         .field("CoinCounter", &GameManager::CoinCounter)
         .field("RadialFever", &GameManager::RadialFever)
         .field("isContinue", &GameManager::isContinue)
+        .field("gameOverDelay", &GameManager::gameOverDelay)
         .op("GameOver", &GameManager::GameOver)
+        .op("ShowGameOverPanel", &GameManager::ShowGameOverPanel)
         .op("ShowReviveAd", &GameManager::ShowReviveAd)
         .op("Continue3", &GameManager::Continue3)
         .op("ContinueGame", &GameManager::ContinueGame)

@@ -26,11 +26,14 @@ public:
     eb::Ref<eb::SceneObject> CoinCounter;
     eb::Ref<eb::SceneObject> RadialFever; // unused; content sets it
     bool isContinue = false;
+    // Seconds between the death and the game-over panel.
+    float gameOverDelay = 1;
 
     void awake() override;
     void update() override;
 
     void GameOver();
+    void ShowGameOverPanel();
     void ShowReviveAd();
     void Continue3();
     void ContinueGame();

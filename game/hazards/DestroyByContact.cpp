@@ -6,6 +6,7 @@
 #include "game/core/names.hpp"
 #include "game/hazards/Fever.hpp"
 #include "game/hazards/contact.hpp"
+#include "game/level/Boss.hpp"
 
 // The copy lags the flag by up to a frame; contacts are judged by the copy.
 void DestroyByContact::update() {
@@ -27,10 +28,9 @@ void DestroyByContact::onTriggerEnter(const eb::TriggerContact& c) {
         if (tag == tags::Player && isEnemy && isFeverOn) {
             EnemyHealth = saturatingSub(EnemyHealth, damage);
             EnemyDeath();
-            if (bossKill) {
-                // The final boss is looked up here once it is part of the game;
-                // with no boss in the scene the hit goes nowhere.
-            }
+            // The boss is hit at every such test, whether or not this enemy died.
+            if (bossKill)
+                if (auto* boss = eb::engine().findObjectOfType<BossHealth>()) boss->takeDamage();
         }
     }
 }

@@ -14,7 +14,7 @@ public:
     void start() override;
     void update() override;
     // The end action, run on every frame after the bar filled.
-    void AnimateBar1();
+    virtual void AnimateBar1();
     static void reflect(eb::TypeBuilder<TimeBar>& t);
 
 private:

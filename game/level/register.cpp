@@ -1,6 +1,8 @@
 #include "game/register.hpp"
 
+#include "game/level/Boss.hpp"
 #include "game/level/CameraFollow.hpp"
+#include "game/level/DeathConfetti.hpp"
 #include "game/level/TimeBar.hpp"
 #include "game/level/Timer.hpp"
 #include "game/level/TimerCountdown.hpp"
@@ -13,4 +15,9 @@ void registerLevelTypes(eb::Engine& engine) {
     r.add<TimeBar>("TimeBar");
     r.add<TimerCountdown>("TimerCountdown");
     r.add<CameraFollow>("CameraFollow");
+    r.add<BossHealth>("BossHealth");
+    r.add<BossTimeBar>("BossTimeBar");
+    r.add<BossDeath>("BossDeath");
+    r.add<BossTimerScene>("BossTimerScene");
+    r.add<DeathConfetti>("DeathConfetti");
 }

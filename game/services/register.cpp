@@ -1,9 +1,25 @@
 #include "game/register.hpp"
 
+#include "game/services/AdService.hpp"
+#include "game/services/AnalyticService.hpp"
+#include "game/services/RewardedAdsButton.hpp"
+#include "game/services/ServiceManager.hpp"
+#include "game/services/SocialLinks.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/services/ads.hpp"
 
-// Component types of this subsystem.
+// Component types of this subsystem, the frame step that delivers the ad
+// service's results (class-wide fields are declared in reflect()).
 void registerServicesTypes(eb::Engine& engine) {
+    using namespace GameServices;
     auto& r = engine.types();
-    (void)r;
+    r.add<ServiceManager>("ServiceManager");
+    r.add<AdService>("AdService");
+    r.add<AnalyticService>("AnalyticService");
+    r.add<RewardedAdsButton>("RewardedAdsButton");
+    r.add<ShowClaimPanel>("ShowClaimPanel");
+    r.add<adCoins>("adCoins");
+    r.add<SocialLinks>("SocialLinks");
+    r.add<WebUrl>("WebUrl");
+    eb::services::addAdsSystem(engine);
 }

@@ -115,6 +115,12 @@ void ContentLoader::loadComponent(SceneObject& obj, const Json& j, LoadContext& 
 std::shared_ptr<SceneObject> ContentLoader::buildObject(const Json& j, SceneObject* parent, LoadContext& ctx,
                                                         std::vector<std::shared_ptr<SceneObject>>& built) {
     if (!j.is_object()) ctx.fail("an object must be a JSON object");
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+    } nesting(depth_);
+    if (depth_ > kMaxDepth) ctx.fail("objects nest more than " + std::to_string(kMaxDepth) + " deep");
     for (auto& [key, val] : j.items())
         if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) == std::end(kObjectKeys))
             ctx.fail("unknown object key \"" + key + "\"");

@@ -46,6 +46,9 @@ struct ContentLoader {
                                     const std::vector<SceneObject*>& roots);
 
     Engine& engine;
+    // The deepest objects may nest, templates included: far beyond any real
+    // scene, and well inside the stack.
+    static constexpr int kMaxDepth = 128;
 
 private:
     std::shared_ptr<SceneObject> buildObject(const Json& j, SceneObject* parent, LoadContext& ctx,
@@ -53,6 +56,7 @@ private:
     void loadComponent(SceneObject& obj, const Json& j, LoadContext& ctx);
     std::unordered_map<std::string, std::shared_ptr<TemplateData>> templates_;
     std::vector<std::string> loadingTemplates_;
+    int depth_ = 0; // objects being built, nested (templates included)
 };
 
 } // namespace eb

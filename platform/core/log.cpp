@@ -1,12 +1,16 @@
 #include "platform/core/log.hpp"
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace eb::log {
 namespace {
-LogLevel g_level = LogLevel::Info;
-bool g_capture = false;
+std::atomic<LogLevel> g_level{LogLevel::Info};
+std::atomic<bool> g_capture{false};
 std::vector<LogLine> g_lines;
+// Service workers log too; one line at a time.
+std::mutex g_mutex;
 const char* prefix(LogLevel l) {
     switch (l) {
     case LogLevel::Info:
@@ -22,6 +26,7 @@ const char* prefix(LogLevel l) {
 } // namespace
 
 void write(LogLevel level, std::string_view text) {
+    std::lock_guard lock(g_mutex);
     if (g_capture) g_lines.push_back({level, std::string(text)});
     if (level >= g_level && level != LogLevel::Off)
         std::fprintf(stderr, "[%s] %.*s\n", prefix(level), static_cast<int>(text.size()), text.data());
@@ -55,6 +60,7 @@ bool parseLevel(std::string_view name, LogLevel& out) {
     return true;
 }
 void startCapture() {
+    std::lock_guard lock(g_mutex);
     g_lines.clear();
     g_capture = true;
 }
@@ -65,6 +71,7 @@ const std::vector<LogLine>& captured() {
     return g_lines;
 }
 int count(std::string_view text) {
+    std::lock_guard lock(g_mutex);
     int n = 0;
     for (auto& l : g_lines)
         if (l.text == text) ++n;

@@ -288,8 +288,15 @@ float AudioSystem::outputVolume(VoiceId id) const {
     return static_cast<float>(vol) / MIX_MAX_VOLUME;
 }
 
+double AudioSystem::elapsed(VoiceId id) const {
+    auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
+    return it == voices_.end() ? 0.0 : it->elapsed;
+}
+
 void AudioSystem::update(float dt) {
     if (paused_) return;
+    for (Voice& v : voices_)
+        v.elapsed += std::max(dt, 0.0f);
     std::erase_if(voices_, [&](Voice& v) {
         if (mixerOpen_) return v.channel >= 0 ? !Mix_Playing(v.channel) : !Mix_PlayingMusic();
         if (v.loop) return false;
@@ -333,6 +340,9 @@ bool AudioPlayer::isPlaying() const {
 }
 float AudioPlayer::outputVolume() const {
     return system_.outputVolume(main_);
+}
+double AudioPlayer::playTime() const {
+    return system_.elapsed(main_);
 }
 
 } // namespace eb

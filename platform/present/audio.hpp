@@ -97,12 +97,14 @@ private:
         float volume = 1;
         bool loop = false;
         float remaining = 0; // silent clock, seconds
+        double elapsed = 0;  // seconds played since the start, loops included
     };
     VoiceId start(const SoundClip& clip, AudioGroup group, float volume, bool loop, bool oneShot);
     void stop(VoiceId id);
     bool playing(VoiceId id) const;
     void setVolume(VoiceId id, float volume);
     float outputVolume(VoiceId id) const;
+    double elapsed(VoiceId id) const;
     void apply(const Voice& v) const;
     int freeChannel() const;
 
@@ -145,6 +147,9 @@ public:
     bool isPlaying() const; // the assigned clip
     // What reaches the mixer for the assigned clip, 0..1 (0 when not playing).
     float outputVolume() const;
+    // Seconds the assigned clip has played since it last started from its
+    // start, loops included (a restart sets it back to 0).
+    double playTime() const;
 
 private:
     AudioSystem& system_;

@@ -75,7 +75,17 @@ TTF_Font* TextCache::font(int pixelSize) {
     return f;
 }
 
+std::string_view TextCache::bounded(std::string_view text) {
+    if (text.size() <= kMaxBytes) return text;
+    std::size_t cut = kMaxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut; // never inside a character
+    return text.substr(0, cut);
+}
+
 Vec2 TextCache::measure(std::string_view text, int pixelSize, int wrapWidth) {
+    text = bounded(text);
+    wrapWidth = std::min(wrapWidth, kMaxPixels);
     TTF_Font* f = font(pixelSize);
     if (!f || text.empty()) return {};
     std::string s(text);
@@ -96,6 +106,10 @@ Vec2 TextCache::measure(std::string_view text, int pixelSize, int wrapWidth) {
 
 const TextTexture* TextCache::get(std::string_view text, int pixelSize, int wrapWidth, HAlign align) {
     if (text.empty()) return nullptr;
+    // Keyed by what is drawn: a huge text costs its cut, not its length, every frame.
+    const std::size_t fullSize = text.size();
+    text = bounded(text);
+    wrapWidth = std::min(wrapWidth, kMaxPixels);
     std::string key;
     key.reserve(text.size() + 16);
     key.append(std::to_string(pixelSize)).push_back(':');
@@ -113,6 +127,20 @@ const TextTexture* TextCache::get(std::string_view text, int pixelSize, int wrap
     if (!f) return nullptr;
     std::string s(text);
     bool multi = wrapWidth > 0 || s.find('\n') != std::string::npos;
+    if (!multi) {
+        // A single line wider than a texture may be is cut where it stops fitting.
+        int fits = 0, width = 0;
+        if (TTF_MeasureUTF8(f, s.c_str(), kMaxPixels, &width, &fits) == 0) {
+            std::size_t at = 0;
+            for (int chars = 0; at < s.size() && chars < fits; ++chars)
+                for (++at; at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;)
+                    ++at;
+            if (at < s.size()) s.resize(at);
+        }
+    }
+    if (s.size() < fullSize)
+        log::warning("A text too long to draw (" + std::to_string(fullSize) + " bytes or more) was cut to " +
+                     std::to_string(s.size()) + ": \"" + s.substr(0, 40) + "...\"");
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* surf = nullptr;
     if (multi) {
@@ -133,14 +161,16 @@ const TextTexture* TextCache::get(std::string_view text, int pixelSize, int wrap
     }
 
     // Only the coverage is kept; the texture's swizzle reads it as white with alpha.
-    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(argb->w) * argb->h);
-    for (int y = 0; y < argb->h; ++y) {
+    // Text larger than a texture may be keeps its top left.
+    const int rows = std::min(argb->h, kMaxPixels), cols = std::min(argb->w, kMaxPixels);
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(cols) * rows);
+    for (int y = 0; y < rows; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(argb->pixels) +
                                                           static_cast<std::ptrdiff_t>(argb->pitch) * y);
-        for (int x = 0; x < argb->w; ++x)
-            alpha[static_cast<std::size_t>(y) * argb->w + x] = static_cast<std::uint8_t>(row[x] >> 24);
+        for (int x = 0; x < cols; ++x)
+            alpha[static_cast<std::size_t>(y) * cols + x] = static_cast<std::uint8_t>(row[x] >> 24);
     }
-    TextTexture tex{0, argb->w, argb->h};
+    TextTexture tex{0, cols, rows};
     SDL_FreeSurface(argb);
 
     gl::GenTextures(1, &tex.texture);

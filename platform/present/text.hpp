@@ -24,6 +24,13 @@ struct TextTexture {
 
 class TextCache {
 public:
+    // What one text may draw: longer texts are cut (with one warning), so a
+    // runaway string cannot stall a frame or exhaust memory.
+    static constexpr std::size_t kMaxBytes = 4096;
+    static constexpr int kMaxPixels = 4096; // either side of the rasterised text
+    // `text` cut to kMaxBytes at a character boundary.
+    static std::string_view bounded(std::string_view text);
+
     // DejaVu Sans Bold: the copy in the content folder, else the system's.
     static std::filesystem::path defaultFontPath();
 

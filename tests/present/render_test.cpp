@@ -321,6 +321,35 @@ TEST_F(GlTest, TextIsRasterisedOnceAndTintedAfter) {
     EXPECT_EQ(renderer.text().size(), 0u);
 }
 
+TEST_F(GlTest, HugeTextsAreCutToWhatATextureHoldsAndCachedByTheCut) {
+    if (!renderer.text().hasFont()) GTEST_SKIP() << "no font";
+    eb::log::startCapture();
+    struct Case {
+        std::string text;
+        bool wrap;
+    } cases[] = {{std::string(50u << 20, 'W'), false}, {std::string(100000, 'w') + " end", true}};
+    for (auto& c : cases) {
+        list.ui.clear();
+        renderer.text().releaseTextures();
+        list.text(UiText{
+            c.text, 48, {1, 1, 1, 1}, {0, 0, float(kW), float(kH)}, HAlign::Left, VAlign::Top, c.wrap});
+        EXPECT_EQ(draw().textsRasterised, 1);
+        EXPECT_EQ(draw().textsRasterised, 0) << "the cut text is found in the cache";
+        const TextTexture* tex = renderer.text().get(c.text, 48, c.wrap ? kW : 0);
+        ASSERT_NE(tex, nullptr);
+        EXPECT_LE(tex->width, TextCache::kMaxPixels);
+        EXPECT_LE(tex->height, TextCache::kMaxPixels);
+    }
+    int warnings = 0;
+    for (auto& line : eb::log::captured())
+        warnings += line.text.find("was cut to") != std::string::npos;
+    EXPECT_EQ(warnings, 2);
+    eb::log::stopCapture();
+    // Never inside a character: 4095 ASCII bytes, then a two-byte one across the limit.
+    std::string accented = std::string(TextCache::kMaxBytes - 1, 'a') + "\xC3\xA9";
+    EXPECT_EQ(TextCache::bounded(accented).size(), TextCache::kMaxBytes - 1);
+}
+
 TEST_F(GlTest, PictureIsUploadedOnceAndTintsTheImage) {
     // 2x1: left pixel white, right pixel transparent.
     Picture pic = makePicture("test", 2, 1, {255, 255, 255, 255, 255, 255, 255, 0});

@@ -79,6 +79,8 @@ public:
     void onFrameStart() override;
     void onLateFrame(float dt) override;
     void onRender() override;
+    // The camera that was shaken goes with its scene, and so do its shakes.
+    void onSceneUnloading() override { shaker_.stopAll(0); }
 
 private:
     void updateParticles(float dt);

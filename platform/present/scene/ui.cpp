@@ -2,6 +2,7 @@
 
 #include "platform/present/math.hpp"
 #include "platform/present/scene/components.hpp"
+#include "platform/present/text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -211,7 +212,8 @@ VAlign vAlign(const std::string& a) {
 void drawText(const Node& n, const Text& text, DrawList& out, const std::filesystem::path& contentDir) {
     if (text.text.empty() || text.color.a <= 0) return;
     UiText t;
-    t.text = text.text;
+    // The draw list copies it every frame: one byte past what is drawn tells the cache it was cut.
+    t.text.assign(text.text, 0, std::min(text.text.size(), TextCache::kMaxBytes + 1));
     t.fontSize = text.fontSize * n.pixelsPerUnit.y;
     if (t.fontSize < 1) return;
     t.color = text.color;

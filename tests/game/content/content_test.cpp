@@ -134,6 +134,8 @@ TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
 
     eb::Engine::callOperation(*at(e, "/GameManager")->get<GameManager>(), "GameOver");
     run(1);
+    EXPECT_FALSE(at(e, "/UI/GameOverPanel")->activeInHierarchy()) << "the death is seen first";
+    run(61);
     EXPECT_TRUE(at(e, "/UI/GameOverPanel")->activeInHierarchy());
     EXPECT_FALSE(at(e, "/UI/LevelProgress")->activeInHierarchy());
     EXPECT_EQ(at(e, "/UI/GameOverPanel/Card/ContinueButton/Countdown")->get<eb::Text>()->text, "10");

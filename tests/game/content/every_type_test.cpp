@@ -29,6 +29,12 @@ const std::map<std::string, Needs>& needs() {
         {"SceneFader", {{{"img", "."}, {"curve", "curves/fade.json"}}, {{{"type", "Image"}}}}},
         {"StarPickup", {{{"BlueBall", "Ball"}, {"SpawnPosition", "."}}, eb::Json::array()}},
         {"TimeBar", {eb::Json::object(), {{{"type", "Image"}}}}},
+        {"BossHealth", {eb::Json::object(), {{{"type", "Image"}}}}},
+        {"BossTimeBar", {eb::Json::object(), {{{"type", "Image"}}}}},
+        {"AudioLevelName", {{{"audioM", "Ball"}}, eb::Json::array()}},
+        {"PlayAudio", {eb::Json::object(), {{{"type", "AudioSource"}}}}},
+        {"SoundTrigger", {eb::Json::object(), {{{"type", "AudioSource"}}}}},
+        {"ServiceManager", {eb::Json::object(), {{{"type", "AdService"}}, {{"type", "AnalyticService"}}}}},
     };
     return table;
 }

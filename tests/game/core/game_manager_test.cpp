@@ -90,14 +90,25 @@ TEST_F(GameManagerTest, GameOverTakesEffectOnceUntilContinued) {
         gm->GameOver();
     EXPECT_EQ(h.logCount("The Game is Over"), 1);
     EXPECT_TRUE(GameManager::gameHasEnded);
-    EXPECT_TRUE(shown("GameOverPanel"));
     EXPECT_FALSE(shown("Wind"));
     EXPECT_FALSE(shown("Progress"));
+    // The death is seen first; the panel follows a second later.
+    h.frames(59);
+    EXPECT_FALSE(shown("GameOverPanel"));
+    h.frames(2);
+    EXPECT_TRUE(shown("GameOverPanel"));
 
     gm->ContinueGame();
     EXPECT_FALSE(GameManager::gameHasEnded);
     gm->GameOver();
     EXPECT_EQ(h.logCount("The Game is Over"), 2);
+}
+
+TEST_F(GameManagerTest, AContinueBeforeThePanelIsDueKeepsItHidden) {
+    gm->GameOver();
+    gm->ContinueGame();
+    h.seconds(2);
+    EXPECT_FALSE(shown("GameOverPanel"));
 }
 
 TEST_F(GameManagerTest, ContinueSpawnsANewBallAtTheSpawnPointAndStartsFever) {

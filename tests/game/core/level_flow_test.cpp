@@ -41,6 +41,8 @@ TEST(LevelFlow, DeathGameOverContinueAndFeverImmunity) {
     EXPECT_EQ(StarPickup::score, 4); // two evaluations x two "Player" entries x 1
     h.frames(1);
     EXPECT_EQ(h.find("Ball"), nullptr);
+    EXPECT_EQ(h.find("Panel"), nullptr) << "the explosion is seen first";
+    h.seconds(1);
     EXPECT_NE(h.find("Panel"), nullptr);
 
     eb::Engine::callOperation(*h.get<GameManager>("GM"), "Continue3");

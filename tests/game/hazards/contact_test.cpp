@@ -21,8 +21,9 @@ protected:
     }
     // Objects carrying DestroyByContact with the given fields, plus a game manager.
     void load(std::vector<std::pair<std::string, Json>> carriers) {
-        Json objs = {fx::object("GM", {{{"type", "GameManager"}, {"gameOver", "/Panel"}}}),
-                     fx::object("Panel", Json::array(), {{"active", false}})};
+        Json objs = {
+            fx::object("GM", {{{"type", "GameManager"}, {"gameOver", "/Panel"}, {"gameOverDelay", 0}}}),
+            fx::object("Panel", Json::array(), {{"active", false}})};
         for (auto& [name, fields] : carriers) {
             Json c = {{"type", "DestroyByContact"}, {"explosion", "Boom"}};
             c.update(fields);

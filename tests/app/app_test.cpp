@@ -47,11 +47,22 @@ TEST(AppOptions, GoodArgumentsParse) {
     EXPECT_EQ(o.seed, 9u);
     EXPECT_EQ(o.pressAt, (std::set<long long>{3, 7, 10}));
     EXPECT_TRUE(o.dumpPrefs);
+
+    // Repeated presses add up, a repeated value takes the last, --name=value works.
+    AppOptions r;
+    ASSERT_TRUE(
+        parseOptions({"--press-at", "4", "--scene", "A", "--press-at=2", "--scene=Level 2", "-h"}, r, err))
+        << err;
+    EXPECT_EQ(r.pressAt, (std::set<long long>{2, 4}));
+    EXPECT_EQ(r.scene, "Level 2");
+    EXPECT_TRUE(r.help);
+    EXPECT_NE(usageText().find("--press-at F1,F2..  pointer presses"), std::string::npos) << usageText();
 }
 
 TEST(AppOptions, BadArgumentsNameTheProblem) {
     const BadArgs cases[] = {
         {{"--frames"}, "--frames needs a value"},
+        {{"--scene", ""}, "--scene needs a value"},
         {{"--frames", "-3"}, "--frames: \"-3\" is not a whole number"},
         {{"--dt", "0"}, "--dt: \"0\" is not a frame time"},
         {{"--dt", "nan"}, "--dt: \"nan\""},

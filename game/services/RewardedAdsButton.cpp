@@ -1,0 +1,78 @@
+#include "game/services/RewardedAdsButton.hpp"
+
+#include "game/core/StarPickup.hpp"
+#include "platform/core/log.hpp"
+
+namespace GameServices {
+
+using eb::services::ads;
+using eb::services::ShowResult;
+
+RewardedAdsButton::RewardedAdsButton() {
+    if (eb::Engine::exists()) gameId = eb::engine().setting("androidGameID");
+}
+
+void RewardedAdsButton::start() {
+    adButton = get<eb::Button>();
+    if (adButton) {
+        eb::Binding showAd;
+        showAd.target = object();
+        showAd.component = typeInfo() ? typeInfo()->name : "RewardedAdsButton";
+        showAd.op = "ShowAd";
+        adButton->onClick.push_back(std::move(showAd));
+    }
+    if (ads().isSupported()) ads().initialize(gameId, false);
+}
+
+void RewardedAdsButton::update() {
+    if (adButton) adButton->interactable = ads().isReady(placementId);
+}
+
+void RewardedAdsButton::ShowAd() {
+    auto content = ads().placementContent(placementId);
+    if (!content) return;
+    eb::Keep<RewardedAdsButton> self(this);
+    ads().show(*content, [self](ShowResult result) { self->HandleShowResult(result); });
+}
+
+void RewardedAdsButton::HandleShowResult(ShowResult result) {
+    switch (result) {
+    case ShowResult::Finished:
+        if (auto* panel = eb::engine().findObjectOfType<ShowClaimPanel>()) panel->LoadClaim();
+        break;
+    case ShowResult::Skipped:
+        eb::log::warning("The player skipped the video - DO NOT REWARD!");
+        break;
+    case ShowResult::Failed:
+        eb::log::error("Video failed to show");
+        break;
+    }
+}
+
+void RewardedAdsButton::reflect(eb::TypeBuilder<RewardedAdsButton>& t) {
+    t.field("placementId", &RewardedAdsButton::placementId).op("ShowAd", &RewardedAdsButton::ShowAd);
+}
+
+void ShowClaimPanel::LoadClaim() {
+    ClaimPanel();
+}
+
+void ShowClaimPanel::ClaimPanel() {
+    if (rewardPanel) rewardPanel->setActive(true);
+}
+
+void ShowClaimPanel::reflect(eb::TypeBuilder<ShowClaimPanel>& t) {
+    t.field("rewardPanel", &ShowClaimPanel::rewardPanel)
+        .op("LoadClaim", &ShowClaimPanel::LoadClaim)
+        .op("ClaimPanel", &ShowClaimPanel::ClaimPanel);
+}
+
+void adCoins::AddCoins() {
+    StarPickup::gem += GemValue;
+}
+
+void adCoins::reflect(eb::TypeBuilder<adCoins>& t) {
+    t.field("GemValue", &adCoins::GemValue).op("AddCoins", &adCoins::AddCoins);
+}
+
+} // namespace GameServices

@@ -1,0 +1,111 @@
+#pragma once
+// The game's real analytics sink. send() only appends to a buffer in memory;
+// a worker thread writes the events to a durable queue in the data folder
+// ("analytics.sqlite") and, when a collector is set, uploads them in batches
+// as NDJSON, deleting each batch only after the collector accepted it. An
+// upload that fails is retried later with a growing delay, so delivery is at
+// least once: collectors drop repeats by "event_id".
+#include "platform/services/analytics.hpp"
+#include "platform/services/http.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace eb::services {
+
+struct AnalyticsQueueConfig {
+    std::filesystem::path dataDir; // holds the queue and the install id
+    std::string server;            // collector address; empty: events stay on this device
+    bool enabled = true;           // false: nothing is recorded at all
+    std::size_t maxQueued = 10000; // beyond it the oldest events are dropped
+    std::size_t batchSize = 100;   // events per upload
+    std::chrono::milliseconds retryFirst{2000};
+    std::chrono::milliseconds retryMax{std::chrono::minutes(5)};
+    std::chrono::milliseconds storeEvery{25}; // how often the worker looks for new events
+    http::Options http;
+};
+
+struct AnalyticsQueueStats {
+    std::size_t pending = 0;    // sent, not yet stored
+    std::size_t queued = 0;     // stored, not yet accepted by the collector
+    std::uint64_t dropped = 0;  // dropped as the queue was full, over all runs
+    std::uint64_t uploaded = 0; // accepted by the collector in this run
+    bool storageOk = false;     // the queue file is open
+};
+
+// One stored event, as the collector receives it.
+struct QueuedEvent {
+    std::string eventId, installId, sessionId, time, name;
+    nlohmann::json params;
+    nlohmann::json toJson() const;
+};
+
+class AnalyticsQueue final : public AnalyticsSink {
+public:
+    explicit AnalyticsQueue(AnalyticsQueueConfig config);
+    ~AnalyticsQueue() override; // stop()
+    AnalyticsQueue(const AnalyticsQueue&) = delete;
+    AnalyticsQueue& operator=(const AnalyticsQueue&) = delete;
+
+    AnalyticsResult send(const std::string& name, const nlohmann::json& params) override;
+
+    // Waits until every event sent so far is stored (or storing failed); false on timeout.
+    bool flush(std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    // Stores what is pending, cancels an upload under way and ends the worker.
+    // Events not yet accepted stay queued for the next run.
+    void stop();
+
+    AnalyticsQueueStats stats() const;
+    const std::string& sessionId() const { return sessionId_; }
+    // The install id is read or made by the worker; empty until it started.
+    std::string installId() const;
+
+    // The queue file of a data folder, oldest first (tests and tools).
+    static std::vector<QueuedEvent> readStored(const std::filesystem::path& dataDir, std::string& error);
+    static std::filesystem::path queueFile(const std::filesystem::path& dataDir);
+
+private:
+    struct Pending {
+        std::string name;
+        nlohmann::json params;
+        std::int64_t timeMs;
+    };
+    class Store;
+
+    void run();
+
+    AnalyticsQueueConfig config_;
+    std::string sessionId_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, stored_;
+    std::deque<Pending> pending_;
+    std::uint64_t sentCount_ = 0, storedCount_ = 0; // for flush()
+    bool flushWanted_ = false, stopping_ = false, started_ = false;
+    std::uint64_t unsavedDrops_ = 0; // dropped before they reached the queue
+    AnalyticsQueueStats stats_;      // as the worker last saw the queue
+    std::string installId_;
+    std::atomic<bool> cancel_{false};
+    std::thread worker_;
+};
+
+// The sink the game installs at start-up, from the settings `analytics` and
+// `analyticsServer` and the command line's override (empty: the setting).
+// Logs what it chose and why. A disabled or bad configuration still gives a
+// sink (one that records nothing).
+std::unique_ptr<AnalyticsQueue> makeAnalyticsQueue(const nlohmann::json& settings,
+                                                   const std::filesystem::path& dataDir,
+                                                   const std::string& serverOverride);
+
+// "http://..." or "https://..." with a host.
+bool isWebAddress(const std::string& url);
+
+} // namespace eb::services

@@ -1,0 +1,255 @@
+// The service object, the continue through a rewarded advertisement, the
+// menu reward buttons and the social links, against the scripted ad service.
+#include "game/core/GameManager.hpp"
+#include "game/core/StarPickup.hpp"
+#include "game/hazards/DestroyByContact.hpp"
+#include "game/services/RewardedAdsButton.hpp"
+#include "game/services/ServiceManager.hpp"
+#include "game/services/SocialLinks.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/analytics.hpp"
+#include "tests/game/core/fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+using eb::Json;
+using eb::services::ScriptedAds;
+using ebtest::Harness;
+
+namespace {
+
+Json serviceObject() {
+    return fx::object("Services",
+                      {{{"type", "ServiceManager"}}, {{"type", "AnalyticService"}}, {{"type", "AdService"}}});
+}
+
+Json levelScene() {
+    Json gm = {{"type", "GameManager"},
+               {"gameOver", "/GameOverPanel"},
+               {"LevelProgress", "/Progress"},
+               {"Wind", "/Wind"},
+               {"CoinCounter", "/CoinCounter"}};
+    Json keeper = {{"type", "StarPickup"}, {"BlueBall", "Ball1"}, {"SpawnPosition", "/Spawn"}};
+    return fx::scene({serviceObject(), fx::object("GM", {gm}), fx::object("CoinCounter", {keeper}),
+                      fx::object("Spawn"), fx::object("GameOverPanel", Json::array(), {{"active", false}}),
+                      fx::object("Progress"), fx::object("Wind")});
+}
+
+// Installs a scripted ad service for one test and puts the default back after it.
+class ServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto s = std::make_unique<ScriptedAds>(ScriptedAds::Mode::Finished, 0.5f);
+        scripted = s.get();
+        eb::services::installAds(std::move(s));
+        eb::services::clearRecordedAnalytics();
+        h.engine().settings() = {{"androidGameID", "1234567"},
+                                 {"iOSGameID", "7654321"},
+                                 {"adCallbackPlayerId", "[CALLBACK SERVER ID HERE]"},
+                                 {"instagramAddress", "https://insta.example/page"},
+                                 {"facebookAddress", "https://fb.example/page"},
+                                 {"youtubeSubscribeAddress", "https://yt.example/c?sub_confirmation=1"},
+                                 {"instagramWwwAddress", "https://www.insta.example/page"},
+                                 {"youtubeChannelAddress", "https://yt.example/c"}};
+        h.writeTemplate("Ball1", {{"name", "Ball1"}, {"tag", "Player"}});
+    }
+    void TearDown() override { eb::services::installAds(nullptr); }
+
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (auto& e : eb::services::recordedAnalytics())
+            names.push_back(e.name);
+        return names;
+    }
+    const eb::services::AnalyticsEvent* lastEvent(const std::string& name) const {
+        const eb::services::AnalyticsEvent* found = nullptr;
+        for (auto& e : eb::services::recordedAnalytics())
+            if (e.name == name) found = &e;
+        return found;
+    }
+    int balls() { return fx::count(h, "Ball1"); }
+
+    Harness h;
+    ScriptedAds* scripted = nullptr;
+};
+
+const Json kAdParams = {{"rewarded", true}, {"placement_id", "rewardedVideo"}, {"Revive_Content", false}};
+
+} // namespace
+
+TEST_F(ServicesTest, AFinishedRewardedAdContinuesTheLostLevelOnce) {
+    ASSERT_TRUE(h.load(levelScene(), "Level 3")) << h.logText();
+    h.frames(1);
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"game_start"});
+    EXPECT_TRUE(h.logged("Analytics Service Manager iS ON"));
+    ASSERT_EQ(scripted->count("initialize"), 1);
+    EXPECT_EQ(scripted->calls()[0].text, "1234567");
+    EXPECT_FALSE(scripted->calls()[0].flag) << "production mode";
+
+    auto* gm = h.get<GameManager>("GM");
+    gm->GameOver();
+    EXPECT_TRUE(h.logged("Placement <video> not ready to display."));
+    EXPECT_EQ(scripted->count("show"), 0);
+
+    gm->ShowReviveAd();
+    h.frames(10);
+    EXPECT_EQ(scripted->count("show"), 0) << "waits until the placement is ready";
+    for (int i = 0; i < 60 && scripted->count("show") == 0; ++i)
+        h.frames(1);
+    ASSERT_EQ(scripted->count("show"), 1);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 0) << "only the finish continues, a frame later";
+    ASSERT_NE(lastEvent("ad_start"), nullptr);
+    EXPECT_EQ(lastEvent("ad_start")->params, kAdParams);
+    EXPECT_TRUE(h.logged("Rewarded Event Result Ok"));
+
+    h.frames(3);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 1);
+    EXPECT_FALSE(GameManager::gameHasEnded);
+    EXPECT_FLOAT_EQ(DestroyByContact2::FeverCount, 6.0f);
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"game_start", "ad_start", "ad_complete"}));
+    EXPECT_EQ(lastEvent("ad_complete")->params, kAdParams);
+    EXPECT_TRUE(h.logged("Event Result Ok"));
+    EXPECT_TRUE(h.logged("Rewards for everyone"));
+    for (auto& c : scripted->calls()) {
+        if (c.op == "setCallbackPlayerId") {
+            EXPECT_EQ(c.text, "[CALLBACK SERVER ID HERE]");
+        }
+    }
+
+    // A second one in the same run sends the same three parameters again.
+    gm->GameOver();
+    gm->ShowReviveAd();
+    h.seconds(1.0f);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 2);
+    EXPECT_EQ(lastEvent("ad_start")->params, kAdParams);
+}
+
+TEST_F(ServicesTest, SkippedOrFailedRewardedAdsContinueNothing) {
+    struct Case {
+        ScriptedAds::Mode mode;
+        const char* line;
+    };
+    for (auto c : {Case{ScriptedAds::Mode::Skipped, "Ad Skipped, no rewards"},
+                   Case{ScriptedAds::Mode::Failed, "Ad failed to display"}}) {
+        scripted->setMode(c.mode);
+        ASSERT_TRUE(h.load(levelScene(), "Level 3"));
+        h.seconds(1.0f);
+        auto* gm = h.get<GameManager>("GM");
+        gm->GameOver();
+        EXPECT_EQ(scripted->count("show"), 1) << "the game-over advertisement";
+        gm->ShowReviveAd();
+        h.seconds(1.0f);
+        EXPECT_EQ(h.logCount(c.line), 1);
+        EXPECT_EQ(h.logCount("The Game is Continiung"), 0);
+        EXPECT_TRUE(GameManager::gameHasEnded);
+        EXPECT_EQ(lastEvent("ad_complete"), nullptr);
+        EXPECT_NE(lastEvent("ad_start"), nullptr);
+        scripted->clearCalls();
+        GameManager::gameHasEnded = false;
+    }
+}
+
+TEST_F(ServicesTest, AGameOverShowsTheReadyNonRewardedAdWithoutAFinish) {
+    ASSERT_TRUE(h.load(levelScene(), "Level 3"));
+    h.seconds(1.0f);
+    h.get<GameManager>("GM")->GameOver();
+    ASSERT_EQ(scripted->count("show"), 1);
+    auto show = std::find_if(scripted->calls().begin(), scripted->calls().end(),
+                             [](auto& c) { return c.op == "show"; });
+    EXPECT_EQ(show->placement, "video");
+    EXPECT_FALSE(show->flag) << "no finish operation";
+    h.frames(2);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 0);
+}
+
+TEST_F(ServicesTest, EnteringTheServiceSceneAgainStartsTheServicesAgainAndDropsTheDuplicate) {
+    h.writeScene("Menu", fx::scene({serviceObject()}));
+    h.writeScene("Other", fx::scene({fx::object("Thing")}));
+    ASSERT_TRUE(h.loadNamed("Menu"));
+    h.frames(1);
+    ASSERT_TRUE(h.loadNamed("Other"));
+    h.frames(1);
+    EXPECT_EQ(fx::count(h, "Services"), 1) << "kept across the load";
+    ASSERT_TRUE(h.loadNamed("Menu"));
+    h.frames(1);
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"game_start", "game_start"}));
+    EXPECT_EQ(scripted->count("initialize"), 2);
+    EXPECT_EQ(fx::count(h, "Services"), 1) << "the duplicate is gone at the end of its first frame";
+    EXPECT_TRUE(GameServices::ServiceManager::instance);
+}
+
+TEST_F(ServicesTest, RewardButtonsOfferReadyAdsAndOpenTheClaimPanel) {
+    Json button = fx::object("Reward", {{{"type", "Button"}}, {{"type", "RewardedAdsButton"}}});
+    Json claim = fx::object("Claim", {{{"type", "ShowClaimPanel"}, {"rewardPanel", "/Panel"}}});
+    Json panel = fx::object("Panel", {{{"type", "adCoins"}}}, {{"active", false}});
+    ASSERT_TRUE(h.load(fx::scene({button, claim, panel}), "Menu")) << h.logText();
+    auto* b = h.get<eb::Button>("Reward");
+    h.frames(2);
+    EXPECT_EQ(scripted->count("initialize"), 1) << "the button initializes the service itself";
+    EXPECT_FALSE(b->interactable);
+    EXPECT_FALSE(b->click());
+    h.seconds(0.5f);
+    EXPECT_TRUE(b->interactable);
+
+    ASSERT_TRUE(b->click());
+    h.frames(1);
+    auto* panelObject = [&]() -> eb::SceneObject* {
+        for (auto& o : h.engine().objects())
+            if (o->name() == "Panel") return o.get();
+        return nullptr;
+    }();
+    ASSERT_TRUE(panelObject->activeSelf());
+    EXPECT_FALSE(b->interactable) << "the next one is still loading";
+
+    StarPickup::gem = 30;
+    panelObject->get<GameServices::adCoins>()->AddCoins();
+    EXPECT_EQ(StarPickup::gem, 130);
+
+    panelObject->setActive(false);
+    scripted->setMode(ScriptedAds::Mode::Skipped);
+    h.seconds(0.6f);
+    ASSERT_TRUE(b->click());
+    h.frames(1);
+    EXPECT_FALSE(panelObject->activeSelf());
+    EXPECT_TRUE(h.logged("The player skipped the video - DO NOT REWARD!"));
+
+    scripted->setMode(ScriptedAds::Mode::Failed);
+    h.seconds(0.6f);
+    ASSERT_TRUE(b->click());
+    h.frames(1);
+    EXPECT_TRUE(h.logged("Video failed to show"));
+    EXPECT_FALSE(panelObject->activeSelf());
+}
+
+TEST_F(ServicesTest, LinksOpenTheirSettings) {
+    struct Case {
+        Json fields;
+        const char* op;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {{{"isFacebook", true}, {"isMusic", true}, {"musicAddress", "https://music.example"}},
+         "Socials",
+         {"https://fb.example/page"}},
+        {{{"isInstagram", true}, {"isYoutube", true}}, "Socials", {"https://insta.example/page"}},
+        {{{"isYoutube", true}}, "Socials", {"https://yt.example/c?sub_confirmation=1"}},
+        {{{"isMusic", true}, {"musicAddress", "https://music.example"}},
+         "Socials",
+         {"https://music.example"}},
+        {Json::object(), "Socials", {}},
+    };
+    for (auto& c : cases) {
+        Json links = {{"type", "SocialLinks"}};
+        links.update(c.fields);
+        ASSERT_TRUE(h.load(fx::scene({fx::object("Links", {links, {{"type", "WebUrl"}}})})));
+        h.engine().device().linksOpened.clear();
+        ASSERT_TRUE(eb::Engine::callOperation(*h.get<GameServices::SocialLinks>("Links"), c.op));
+        EXPECT_EQ(h.engine().device().linksOpened, c.opened) << c.fields.dump();
+    }
+    auto* web = h.get<GameServices::WebUrl>("Links");
+    h.engine().device().linksOpened.clear();
+    web->OpenFacebookUrl();
+    web->OpenInstagramUrl();
+    EXPECT_EQ(h.engine().device().linksOpened,
+              (std::vector<std::string>{"https://yt.example/c", "https://www.insta.example/page"}));
+}

@@ -1,0 +1,130 @@
+// The level generator: how the shared frame takes a level's values, and the
+// faults in a course description it must name instead of building.
+#include "tools/levels/levels.hpp"
+
+#include <gtest/gtest.h>
+
+using levels::OJson;
+
+namespace {
+
+OJson frame() {
+    return OJson::parse(R"({
+      "settings": {"gravity": [0, -9.81, 0]},
+      "objects": [
+        {"name": "GameManager", "components": [{"type": "GameManager", "NextLevel": "${next}"}]},
+        "${course}",
+        {"name": "UI", "children": [{"name": "Title", "components": [{"type": "Text", "text": "${title} of 39"}]},
+                                    {"name": "Bar", "components": [{"type": "TimeBar", "MaxTime": "${time}"}]}]},
+        {"name": "Goal", "position": ["${goal}", 0, 0]}
+      ]})");
+}
+
+levels::Sources sources(const std::string& level) {
+    levels::Sources s;
+    s.frame = frame();
+    s.worlds = OJson::parse(R"({"1": {"sky": "#000000", "floor": "Floor", "trim": "FloorTrim",
+        "prop": {"template": "Pillar"}, "enemies": {"roller": "EnemyRoller", "cube": "EnemyCube"}}})");
+    s.levels["Level 3"] = OJson::parse(level);
+    return s;
+}
+
+const OJson* find(const OJson& list, const std::string& name) {
+    for (auto& o : list)
+        if (o.is_object() && o.value("name", "") == name) return &o;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LevelFrame, FillsValuesKeepingTheirTypeAndSplicesTheCourseInPlace) {
+    OJson scene;
+    std::string error;
+    OJson course = OJson::array({{{"name", "Course"}}, {{"name", "Rewards"}}});
+    ASSERT_TRUE(levels::mergeFrame(frame(),
+                                   {{"next", "Level 4"}, {"title", "LEVEL 3"}, {"time", 22.5}, {"goal", 183}},
+                                   course, scene, error))
+        << error;
+    auto& objs = scene["objects"];
+    ASSERT_EQ(objs.size(), 5u);
+    EXPECT_EQ(objs[1]["name"], "Course");
+    EXPECT_EQ(objs[2]["name"], "Rewards");
+    EXPECT_EQ(objs[0]["components"][0]["NextLevel"], "Level 4");
+    EXPECT_EQ(objs[3]["children"][0]["components"][0]["text"], "LEVEL 3 of 39");
+    EXPECT_EQ(objs[3]["children"][1]["components"][0]["MaxTime"], 22.5);
+    EXPECT_EQ(objs[4]["position"], OJson::parse("[183, 0, 0]"));
+    // The frame's key order survives, so a generated scene reads like the frame.
+    EXPECT_EQ(scene.begin().key(), "settings");
+}
+
+TEST(LevelFrame, RefusesUnknownNamesAndAMissingCourseSaying) {
+    OJson scene;
+    std::string error;
+    EXPECT_FALSE(levels::mergeFrame(frame(), {{"next", "x"}, {"title", "t"}, {"goal", 1}}, OJson::array(),
+                                    scene, error));
+    EXPECT_EQ(error, "frame/UI/Bar.components[0].MaxTime: unknown value \"${time}\"");
+    OJson noCourse = frame();
+    noCourse["objects"].erase(1);
+    EXPECT_FALSE(levels::mergeFrame(noCourse, {}, OJson::array(), scene, error));
+    EXPECT_NE(error.find("\"${course}\" exactly once"), std::string::npos) << error;
+}
+
+TEST(LevelCourse, PlacesPickupsOnTheFloorUnderThemAndMovingFloorsAsOne) {
+    auto src = sources(R"({"world": 1, "next": "Level 4", "time": 10,
+        "floors": [[-6, 40], [20, 30, 1], {"from": 44, "to": 60, "move": [0, 1, 0], "period": 3}, [62, 120]],
+        "rings": [[25, 1], [42, 2]], "crates": [[25, 2], 50],
+        "spawners": [{"from": "left", "x": [10, 30], "start": 2, "wait": [1, 2], "enemies": ["roller", "cube"]}]})");
+    OJson scene;
+    std::string error;
+    ASSERT_TRUE(levels::buildLevel(src, "Level 3", scene, error)) << error;
+    auto& objs = scene["objects"];
+    EXPECT_EQ(find(objs, "Goal")->at("position")[0], 96); // 7 units/s for the bar's 10 s, then a run-out
+    auto& rings = find(objs, "Rewards")->at("children");
+    EXPECT_EQ(rings[0]["position"], OJson::parse("[25, 2, 0]")); // on the step
+    EXPECT_EQ(rings[1]["position"], OJson::parse("[42, 2, 0]")); // over the gap: the floor before it
+    auto& crates = find(objs, "Breakables")->at("children");
+    ASSERT_EQ(crates.size(), 3u);
+    EXPECT_EQ(crates[1]["position"], OJson::parse("[25, 2.35, 0]"));
+    auto& floors = find(objs, "Course")->at("children");
+    const OJson* moving = find(floors, "Floor 3");
+    ASSERT_TRUE(moving);
+    EXPECT_EQ(moving->at("components")[0]["type"], "MovingPlatform");
+    EXPECT_EQ(moving->at("children").size(), 3u);
+    auto& sp = find(objs, "Spawners")->at("children")[0];
+    EXPECT_EQ(sp["position"], OJson::parse("[20, 0, 9]"));
+    EXPECT_EQ(sp["components"][0]["enemies"], OJson::parse(R"(["EnemyRoller", "EnemyCube"])"));
+}
+
+TEST(LevelCourse, NamesTheFaultInADescription) {
+    struct Case {
+        const char* level;
+        const char* says;
+    } cases[] = {
+        {R"({"world": 1, "next": "L", "floors": [[-6, 200]], "ring": []})", "unknown key \"ring\""},
+        {R"({"world": 5, "next": "L", "floors": [[-6, 200]]})", "no world 5"},
+        {R"({"world": 1, "next": "L", "floors": [[30, 10]]})", "floors[0]: \"to\" must lie after \"from\""},
+        {R"({"world": 1, "next": "L", "floors": [[-6, 100]]})", "must reach the finish wall at x 181.5"},
+        {R"({"world": 1, "next": "L", "floors": [[-6, 200]],
+             "spawners": [{"from": "left", "x": 5, "wait": [1, 2], "enemies": ["roller", "spike"]}]})",
+         "spawners[0].enemies: no enemy kind \"spike\""},
+        {R"({"world": 1, "next": "L", "floors": [[-6, 200]],
+             "spawners": [{"from": "below", "x": 5, "wait": [1, 2], "enemies": ["roller", "cube"]}]})",
+         "spawners[0].from: expected"},
+        {R"({"world": 1, "next": "L", "floors": [[-6, 200]],
+             "spawners": [{"from": "left", "x": 5, "wait": [2, 1], "enemies": ["roller", "cube"]}]})",
+         "spawners[0].wait: need 0 < least <= most"},
+    };
+    for (auto& c : cases) {
+        OJson scene;
+        std::string error;
+        EXPECT_FALSE(levels::buildLevel(sources(c.level), "Level 3", scene, error)) << c.level;
+        EXPECT_NE(error.find("levels/Level 3.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+TEST(LevelCourse, FormatsShortValuesOnOneLine) {
+    OJson j = OJson::parse(R"({"a": [1, 2, 3], "b": {"c": "d"}})");
+    EXPECT_EQ(levels::formatJson(j), "{\"a\": [1, 2, 3], \"b\": {\"c\": \"d\"}}\n");
+    EXPECT_EQ(levels::formatJson(j, 20), "{\n  \"a\": [1, 2, 3],\n  \"b\": {\"c\": \"d\"}\n}\n");
+}
