@@ -21,6 +21,16 @@ struct SessionSetup {
 // start scene loaded. Null with `error` set when any of it fails.
 std::unique_ptr<eb::Engine> startSession(const SessionSetup& setup, std::string& error, int& exitCode);
 
+struct AdSetup {
+    std::string scripted; // finished, skipped, failed or never; empty: the real service
+    double readyAfter = 0.5;
+    std::string server; // overrides the adServer setting
+};
+
+// Installs the ad service of this run: the scripted one when asked for,
+// otherwise VAST from the ad server with the game's house ads behind it.
+void installAdService(eb::Engine& engine, const AdSetup& setup);
+
 enum class Outcome { Running, Won, Lost };
 
 // What the log said about the level so far.
