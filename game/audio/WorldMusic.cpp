@@ -74,6 +74,8 @@ void AudioManage::awake() {
 }
 
 void AudioManage::update() {
+    // A newcomer that removed itself must not take the announcement from the keeper.
+    if (object()->pendingRemoval()) return;
     auto& prefs = eb::prefs();
     getLevelName = prefs.getString(keys::GetLevelName);
     NewLevel = prefs.getInt(keys::NewLevelll);

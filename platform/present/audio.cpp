@@ -50,7 +50,8 @@ bool openMixer(const AudioConfig& config, std::string& why) {
         why = SDL_GetError();
         return false;
     }
-    if (Mix_OpenAudio(config.frequency, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // Float output: the sum of many sounds can exceed full scale until the limiter has it.
+    if (Mix_OpenAudio(config.frequency, AUDIO_F32SYS, 2, 1024) != 0) {
         why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -71,6 +72,28 @@ float wavSeconds(const std::filesystem::path& file) {
 }
 
 } // namespace
+
+void MixLimiter::process(float* samples, int frames, int channels, int rate) {
+    const float recover =
+        1.0f - std::exp(-1.0f / (std::max(releaseSeconds, 0.001f) * static_cast<float>(rate)));
+    for (int i = 0; i < frames; ++i) {
+        float* frame = samples + static_cast<std::ptrdiff_t>(i) * channels;
+        float peak = 0;
+        for (int c = 0; c < channels; ++c)
+            peak = std::max(peak, std::abs(frame[c]));
+        gain += (1.0f - gain) * recover;
+        if (peak * gain > ceiling) gain = ceiling / peak;
+        for (int c = 0; c < channels; ++c)
+            frame[c] *= gain;
+    }
+}
+
+void AudioSystem::postMix(void* self, unsigned char* stream, int bytes) {
+    auto* sys = static_cast<AudioSystem*>(self);
+    const int channels = std::max(sys->outChannels_, 1);
+    const int frames = bytes / static_cast<int>(sizeof(float)) / channels;
+    sys->limiter_.process(reinterpret_cast<float*>(stream), frames, channels, std::max(sys->rate_, 1));
+}
 
 AudioSystem::~AudioSystem() {
     shutdown();
@@ -94,6 +117,10 @@ bool AudioSystem::init(const AudioConfig& config) {
     if (mixerOpen_) {
         Mix_Init(MIX_INIT_OGG);
         channels_ = Mix_AllocateChannels(std::max(config.channels, 1));
+        Uint16 format = 0;
+        Mix_QuerySpec(&rate_, &format, &outChannels_);
+        limiter_ = MixLimiter{};
+        if (format == AUDIO_F32SYS) Mix_SetPostMix(&AudioSystem::postMix, this);
     }
     return device_;
 }
@@ -101,6 +128,7 @@ bool AudioSystem::init(const AudioConfig& config) {
 void AudioSystem::shutdown() {
     voices_.clear();
     if (mixerOpen_) {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
         // Clips may outlive the mixer in someone's hands; give the samples back now.

@@ -28,6 +28,17 @@ inline constexpr float kSilentDb = -80.0f;
 // 10^(dB/20), with kSilentDb and below exactly 0.
 float dbToLinear(float db);
 
+// The last stage of the mix: a peak limiter with an instant attack and a
+// smooth release, so that many sounds at once duck together instead of
+// clipping. Runs on the mixer's float output, which does not clip by itself.
+struct MixLimiter {
+    float ceiling = 0.891f; // -1 dBFS
+    float releaseSeconds = 0.15f;
+    float gain = 1;
+    // Interleaved samples, in place.
+    void process(float* samples, int frames, int channels, int rate);
+};
+
 struct SoundClipData;
 using SoundClip = std::shared_ptr<const SoundClipData>;
 
@@ -109,7 +120,10 @@ private:
     int freeChannel() const;
 
     bool device_ = false, mixerOpen_ = false, sdlAudio_ = false, paused_ = false;
+    MixLimiter limiter_; // touched only on the mixer's thread once the mixer runs
+    int rate_ = 0, outChannels_ = 0;
     int channels_ = 0;
+    static void postMix(void* self, unsigned char* stream, int bytes);
     std::filesystem::path root_;
     std::unordered_map<std::string, SoundClip> clips_;
     std::unordered_set<std::string> warned_;
