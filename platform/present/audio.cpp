@@ -303,7 +303,8 @@ SoundClip AudioSystem::clipFromSamples(std::string name, const std::vector<std::
     Uint16 format = 0;
     Mix_QuerySpec(&freq, &format, &channels);
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, rate, format, static_cast<Uint8>(channels), freq) < 0) return clip;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, rate, format, static_cast<Uint8>(channels), freq) < 0)
+        return clip;
     const auto bytes = stereo.size() * sizeof(std::int16_t);
     cvt.len = static_cast<int>(bytes);
     cvt.buf = static_cast<Uint8*>(SDL_malloc(bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1))));

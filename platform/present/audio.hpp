@@ -105,9 +105,9 @@ private:
         AudioGroup group = AudioGroup::Fx;
         float volume = 1;
         bool loop = false;
-        float remaining = 0; // silent clock, seconds
+        float remaining = 0;  // silent clock, seconds
         bool overlay = false; // an advertisement's sound: in no group, never ducked
-        double elapsed = 0;  // seconds played since the start, loops included
+        double elapsed = 0;   // seconds played since the start, loops included
     };
     VoiceId start(const SoundClip& clip, AudioGroup group, float volume, bool loop, bool oneShot);
     void stop(VoiceId id);

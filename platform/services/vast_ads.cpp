@@ -296,7 +296,8 @@ std::shared_ptr<VastAds::Creative> VastAds::fetch(const std::string& placement, 
             ad.linear ? vast::chooseMedia(ad, config_.screenWidth, config_.screenHeight) : nullptr;
         if (!media) return fail("no linear creative that can be shown", kNoSupportedMedia);
         bool video = media->kind() == vast::MediaKind::Video;
-        if (!video && !(ad.duration > 0)) return fail("a picture creative without a duration", kNoSupportedMedia);
+        if (!video && !(ad.duration > 0))
+            return fail("a picture creative without a duration", kNoSupportedMedia);
         http::Options mediaRequest = request;
         mediaRequest.timeout = config_.mediaTimeout;
         mediaRequest.maxBody = config_.maxMediaBytes;

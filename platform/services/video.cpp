@@ -16,8 +16,8 @@ namespace eb::services {
 
 namespace {
 
-constexpr int kMaxSide = 1920;         // larger videos are refused
-constexpr int kShownWidth = 1280;      // pictures are scaled to fit this
+constexpr int kMaxSide = 1920;    // larger videos are refused
+constexpr int kShownWidth = 1280; // pictures are scaled to fit this
 constexpr int kShownHeight = 720;
 constexpr double kMaxSeconds = 120;
 
@@ -47,8 +47,9 @@ struct MemoryInput {
         auto* m = static_cast<MemoryInput*>(opaque);
         auto size = static_cast<std::int64_t>(m->data->size());
         if (whence & AVSEEK_SIZE) return size;
-        std::int64_t to = (whence & 3) == SEEK_SET ? offset : (whence & 3) == SEEK_CUR ? m->pos + offset
-                                                                                        : size + offset;
+        std::int64_t to = (whence & 3) == SEEK_SET   ? offset
+                          : (whence & 3) == SEEK_CUR ? m->pos + offset
+                                                     : size + offset;
         if (to < 0 || to > size) return -1;
         m->pos = to;
         return to;
@@ -181,7 +182,8 @@ struct VideoPlayer::Decoder {
     bool open(std::string& why) {
         if (!in.open(clip->bytes, why) || !video.open(in.format, AVMEDIA_TYPE_VIDEO, why)) return false;
         if (!allowedVideoCodec(video.codec->codec_id)) {
-            why = std::string("the video codec ") + avcodec_get_name(video.codec->codec_id) + " is not played";
+            why =
+                std::string("the video codec ") + avcodec_get_name(video.codec->codec_id) + " is not played";
             return false;
         }
         int w = video.codec->width, h = video.codec->height;
@@ -189,7 +191,8 @@ struct VideoPlayer::Decoder {
             why = "a video of " + std::to_string(w) + "x" + std::to_string(h) + " is not played";
             return false;
         }
-        double s = std::min({1.0, static_cast<double>(kShownWidth) / w, static_cast<double>(kShownHeight) / h});
+        double s =
+            std::min({1.0, static_cast<double>(kShownWidth) / w, static_cast<double>(kShownHeight) / h});
         outW = std::max(2, static_cast<int>(w * s));
         outH = std::max(2, static_cast<int>(h * s));
         AVRational tb = in.format->streams[video.index]->time_base;
@@ -202,7 +205,8 @@ struct VideoPlayer::Decoder {
         for (;;) {
             int r = avcodec_receive_frame(video.codec, frame);
             if (r == 0) {
-                at = frame->best_effort_timestamp == AV_NOPTS_VALUE ? at : frame->best_effort_timestamp * timeBase;
+                at = frame->best_effort_timestamp == AV_NOPTS_VALUE ? at
+                                                                    : frame->best_effort_timestamp * timeBase;
                 return convert(out, why);
             }
             if (r == AVERROR_EOF) {
@@ -236,8 +240,9 @@ struct VideoPlayer::Decoder {
     }
 
     bool convert(PictureData& out, std::string& why) {
-        scale = sws_getCachedContext(scale, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                     outW, outH, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scale = sws_getCachedContext(scale, frame->width, frame->height,
+                                     static_cast<AVPixelFormat>(frame->format), outW, outH, AV_PIX_FMT_RGBA,
+                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scale) {
             why = "the video's pictures cannot be converted";
             return false;
@@ -271,7 +276,8 @@ std::shared_ptr<const VideoClip> VideoClip::probe(std::string bytes, std::string
         }
         clip->width = d.video.codec->width;
         clip->height = d.video.codec->height;
-        double duration = d.in.format->duration > 0 ? d.in.format->duration / static_cast<double>(AV_TIME_BASE) : 0;
+        double duration =
+            d.in.format->duration > 0 ? d.in.format->duration / static_cast<double>(AV_TIME_BASE) : 0;
         if (!(duration > 0) || duration > kMaxSeconds) {
             why = "a video of " + std::to_string(duration) + " seconds is not played";
             return nullptr;

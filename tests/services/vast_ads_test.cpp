@@ -324,7 +324,8 @@ TEST_F(VastAdsTest, AVideoCreativePlaysWithItsSoundOverTheDuckedGame) {
     ads->drawOverlay(list, 1280, 720);
     bool picture = false;
     for (auto& e : list.ui)
-        if (auto* img = std::get_if<eb::UiImage>(&e); img && img->picture) picture = img->picture->width == 160;
+        if (auto* img = std::get_if<eb::UiImage>(&e); img && img->picture)
+            picture = img->picture->width == 160;
     EXPECT_TRUE(picture) << "the video's picture is drawn";
     ASSERT_TRUE(until([&] { return result.has_value(); }));
     EXPECT_EQ(*result, ShowResult::Finished);
