@@ -4,12 +4,15 @@
 #include "app/replay.hpp"
 #include "app/session.hpp"
 #include "app/signals.hpp"
+#include "app/ui_dump.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
+#include "platform/present/scene/present_system.hpp"
 #include "platform/services/ad_frame.hpp"
 #include "platform/services/ads.hpp"
+#include "platform/services/analytics_queue.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +51,40 @@ fs::path defaultDataDir() {
     return fs::current_path() / "emberball-data";
 }
 
+// Screen pixels per pixel of the 1280x720 screen that taps are given in.
+eb::Vec2 tapScale(const eb::Engine& engine) {
+    const auto* present = engine.system<eb::PresentSystem>();
+    if (!present) return {1, 1};
+    return {static_cast<float>(present->screenWidth()) / kTapWidth,
+            static_cast<float>(present->screenHeight()) / kTapHeight};
+}
+
+// The presses and taps of the command line (or a replay) for this frame.
+void scriptedInput(eb::Engine& engine, const AppOptions& opt, long long frame) {
+    eb::Input& in = engine.input();
+    if (opt.pressAt.count(frame)) {
+        in.pointerPressed = true;
+        in.pointer = {-1, -1}; // a play press lands on no button
+    }
+    if (auto tap = opt.tapAt.find(frame); tap != opt.tapAt.end()) {
+        eb::Vec2 k = tapScale(engine);
+        in.pointerPressed = true;
+        in.pointer = {tap->second.first * k.x, tap->second.second * k.y};
+    }
+}
+
+// A press on the screen is kept with its place, so a replay presses the same buttons.
+void record(eb::Engine& engine, long long frame, Replay& recording) {
+    const eb::Input& in = engine.input();
+    if (!in.pointerPressed) return;
+    eb::Vec2 k = tapScale(engine);
+    float x = in.pointer.x / k.x, y = in.pointer.y / k.y;
+    if (x >= 0 && y >= 0 && x < kTapWidth && y < kTapHeight)
+        recording.taps[frame] = {x, y};
+    else
+        recording.presses.insert(frame);
+}
+
 int fail(const std::string& msg, int code) {
     std::fprintf(stderr, "emberball: %s\n", msg.c_str());
     return code;
@@ -84,6 +121,7 @@ static int runGame(int argc, char** argv) {
         if (opt.scene.empty()) opt.scene = replay.scene;
         if (opt.frames < 0) opt.frames = replay.frames;
         opt.pressAt.insert(replay.presses.begin(), replay.presses.end());
+        opt.tapAt.insert(replay.taps.begin(), replay.taps.end());
     }
     // Recorded sessions run on a fixed frame time so they replay exactly.
     if ((opt.headless || !opt.record.empty()) && !opt.dt) opt.dt = 1.0 / 60.0;
@@ -119,8 +157,18 @@ static int runGame(int argc, char** argv) {
         return r.won ? 0 : 1;
     }
 
+    // The game's analytics queue for this run. Leaving by any way stores what is
+    // pending and ends its worker; the unsent events wait for the next run.
+    struct AnalyticsRun {
+        ~AnalyticsRun() { eb::services::installAnalytics(nullptr); }
+    } analyticsRun;
+    SessionSetup setup{content, data, opt.seed, opt.scene};
+    setup.beforeStart = [&](eb::Engine& e) {
+        eb::services::installAnalytics(
+            eb::services::makeAnalyticsQueue(e.settings(), data, opt.analyticsServer));
+    };
     int code = 0;
-    auto session = startSession({content, data, opt.seed, opt.scene}, error, code);
+    auto session = startSession(setup, error, code);
     if (!session) return fail(error, code);
     eb::Engine& engine = *session;
     // Headless runs stay deterministic: no real advertisements unless a script is asked for.
@@ -144,8 +192,8 @@ static int runGame(int argc, char** argv) {
             continue;
         }
         ++frame;
-        if (opt.pressAt.count(frame)) engine.input().pointerPressed = true;
-        if (engine.input().pointerPressed) recording.presses.insert(frame);
+        scriptedInput(engine, opt, frame);
+        record(engine, frame, recording);
         double now = frontend->now();
         float dt = opt.dt ? static_cast<float>(*opt.dt) : static_cast<float>(now - last);
         last = now;
@@ -163,6 +211,7 @@ static int runGame(int argc, char** argv) {
     }
     if (opt.dumpPrefs) std::fputs(engine.prefs().dump().c_str(), stdout);
     eb::services::installAds(nullptr); // its workers stop while the engine still stands
+    if (opt.dumpUi) std::fputs(dumpUi(engine, kTapWidth, kTapHeight).c_str(), stdout);
     return shotFailed ? 1 : 0;
 }
 

@@ -1,9 +1,12 @@
 #include "app/options.hpp"
 
+#include "platform/services/analytics_queue.hpp"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,32 @@ std::string readPressList(const std::string& v, std::set<long long>& out) {
     return {};
 }
 
+// "F:X,Y[,F:X,Y...]": frames from 1, points on the 1280x720 screen.
+std::string readTapList(const std::string& v, std::map<long long, std::pair<float, float>>& out) {
+    std::vector<std::string> items;
+    for (std::size_t start = 0;;) {
+        auto comma = v.find(',', start);
+        items.push_back(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (items.size() % 2 != 0) return inQuotes(v) + " is not a list of F:X,Y taps";
+    for (std::size_t i = 0; i < items.size(); i += 2) {
+        std::string tap = items[i] + "," + items[i + 1];
+        auto colon = items[i].find(':');
+        long long f = 0;
+        double x = 0, y = 0;
+        if (colon == std::string::npos || !parseInt(items[i].substr(0, colon), f) ||
+            !parseDouble(items[i].substr(colon + 1), x) || !parseDouble(items[i + 1], y))
+            return inQuotes(tap) + " is not a tap F:X,Y";
+        if (f < 1) return inQuotes(tap) + ": frames count from 1";
+        if (x < 0 || x >= kTapWidth || y < 0 || y >= kTapHeight)
+            return inQuotes(tap) + " is outside the 1280x720 screen";
+        out[f] = {static_cast<float>(x), static_cast<float>(y)};
+    }
+    return {};
+}
+
 // The whole command line, in the order the usage text lists it: adding an
 // option is one entry here (and its field in AppOptions).
 struct CommandLine {
@@ -65,8 +94,9 @@ struct CommandLine {
         });
         value("--dt", "SECONDS", "fixed frame time (headless default 1/60)", [&o](const std::string& v) {
             double d = 0;
-            if (!parseDouble(v, d) || d <= 0 || d > 1)
-                return inQuotes(v) + " is not a frame time in seconds (0 < dt <= 1)";
+            // Below 1e-4 s a float frame time rounds towards nothing and the game freezes.
+            if (!parseDouble(v, d) || d < 1e-4 || d > 1)
+                return inQuotes(v) + " is not a frame time in seconds (1e-4 to 1)";
             o.dt = d;
             return std::string();
         });
@@ -81,17 +111,27 @@ struct CommandLine {
         text("--content", "DIR", "content folder", o.contentDir);
         value("--press-at", "F1,F2..", "pointer presses on those frames (counted from 1)",
               [&o](const std::string& v) { return readPressList(v, o.pressAt); });
+        value("--tap-at", "F:X,Y[,F:X,Y..]", "pointer presses at X,Y of a 1280x720 screen on frames F",
+              [&o](const std::string& v) { return readTapList(v, o.tapAt); });
         text("--record", "FILE", "write this session's presses to FILE", o.record);
         text("--replay", "FILE", "play recorded presses back, headless", o.replay);
         text("--autoplay", "FILE", "search presses that win --scene and write them as a replay", o.autoplay);
         text("--screenshot", "FILE", "save a PNG of the last frame of a --frames run", o.screenshot);
         flag("--dump-prefs", "on exit print every stored key, sorted", o.dumpPrefs);
+        flag("--dump-ui", "on exit print every button and toggle that takes a press, in 1280x720 pixels",
+             o.dumpUi);
         value("--log-level", "LEVEL", "info, warning, error or off", [&o](const std::string& v) {
             if (v != "info" && v != "warning" && v != "error" && v != "off")
                 return inQuotes(v) + " is not one of info, warning, error, off";
             o.logLevel = v;
             return std::string();
         });
+        value("--analytics-server", "URL", "send analytics to this collector (http or https)",
+              [&o](const std::string& v) {
+                  if (!eb::services::isWebAddress(v)) return inQuotes(v) + " is not an http or https address";
+                  o.analyticsServer = v;
+                  return std::string();
+              });
         value("--ads", "RESULT", "scripted advertisements: finished, skipped, failed or never",
               [&o](const std::string& v) {
                   if (v != "finished" && v != "skipped" && v != "failed" && v != "never")
@@ -165,12 +205,21 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
         error = "--record and --replay cannot be used together";
         return false;
     }
+    if (!o.screenshot.empty()) {
+        // A screenshot is of a drawn frame: only a windowed run of at least one frame has one.
+        const char* why = o.frames < 0    ? "--screenshot needs --frames N"
+                          : o.frames == 0 ? "--screenshot needs at least one frame (--frames 1 or more)"
+                          : o.headless    ? "--screenshot cannot be used with --headless (nothing is drawn)"
+                          : !o.replay.empty()
+                              ? "--screenshot cannot be used with --replay (replays run headless)"
+                              : nullptr;
+        if (why) {
+            error = why;
+            return false;
+        }
+    }
     if (!o.adServer.empty() && o.adServer.rfind("http://", 0) != 0 && o.adServer.rfind("https://", 0) != 0) {
         error = "--ad-server: " + inQuotes(o.adServer) + " is not an http or https address";
-        return false;
-    }
-    if (!o.screenshot.empty() && o.frames < 0) {
-        error = "--screenshot needs --frames N";
         return false;
     }
     return true;

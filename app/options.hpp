@@ -1,10 +1,14 @@
 #pragma once
 // The emberball command line.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+// Taps and the UI dump are in pixels of this screen, whatever the window's size.
+inline constexpr int kTapWidth = 1280, kTapHeight = 720;
 
 struct AppOptions {
     std::string scene; // empty: the first scene of the list
@@ -15,10 +19,14 @@ struct AppOptions {
     bool seedGiven = false;
     std::string dataDir, contentDir;
     std::set<long long> pressAt; // frame numbers, from 1
+    // Pointer presses at a point of a 1280x720 screen, by frame number.
+    std::map<long long, std::pair<float, float>> tapAt;
+    bool dumpUi = false;
     bool dumpPrefs = false;
     std::string logLevel = "info";
     std::string screenshot;
     std::string record, replay, autoplay;
+    std::string analyticsServer; // empty: the setting
     bool help = false;
     // Advertisements: a scripted result (finished, skipped, failed, never) instead of the real service.
     std::string ads;

@@ -13,6 +13,12 @@ std::string Replay::serialize() const {
       << "\nframes " << frames << "\n";
     for (auto p : presses)
         o << "press " << p << "\n";
+    for (auto& [f, at] : taps) {
+        char point[64];
+        std::snprintf(point, sizeof point, "%.9g %.9g", static_cast<double>(at.first),
+                      static_cast<double>(at.second));
+        o << "tap " << f << " " << point << "\n";
+    }
     o << "end\n";
     return o.str();
 }
@@ -40,7 +46,8 @@ bool Replay::parse(const std::string& text, Replay& r, std::string& error) {
         };
         long long v = 0;
         if (ended) return bad("text after \"end\"");
-        if (header && key != "press" && !seen.insert(key).second) return bad("\"" + key + "\" given twice");
+        if (header && key != "press" && key != "tap" && !seen.insert(key).second)
+            return bad("\"" + key + "\" given twice");
         if (!header) {
             if (key != "emberball-replay" || !num(val, v) || v < 1)
                 return bad("not a replay file (no header)");
@@ -66,6 +73,15 @@ bool Replay::parse(const std::string& text, Replay& r, std::string& error) {
         } else if (key == "press") {
             if (!num(val, v) || v < 1) return bad("bad press frame");
             r.presses.insert(v);
+        } else if (key == "tap" && r.version >= 3) {
+            std::istringstream parts(val);
+            long long f = 0;
+            double x = -1, y = -1;
+            std::string rest;
+            if (!(parts >> f >> x >> y) || (parts >> rest) || f < 1 || !(x >= 0 && x < 1280) ||
+                !(y >= 0 && y < 720))
+                return bad("bad tap (want: tap FRAME X Y on the 1280x720 screen)");
+            r.taps[f] = {static_cast<float>(x), static_cast<float>(y)};
         } else if (key == "end" && r.version >= 2) {
             ended = true;
         } else if (r.version >= 2) {

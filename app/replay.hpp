@@ -8,22 +8,26 @@
 //   scene Level 1
 //   frames 1800
 //   press 42
+//   tap 90 640 600
 //   end
 //
 // Version 2 added the closing "end" line, so a file cut short is refused;
-// version 1 files without it still play, with a warning.
+// version 1 files without it still play, with a warning. Version 3 added
+// taps: presses at a point of the 1280x720 screen.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
 struct Replay {
-    static constexpr int kVersion = 2;
+    static constexpr int kVersion = 3;
     int version = kVersion;
     std::uint64_t seed = 0;
     double dt = 1.0 / 60.0;
     std::string scene;
     long long frames = 0;
     std::set<long long> presses;
+    std::map<long long, std::pair<float, float>> taps;
     // Set by parse for a file that plays but deserves a word (an old format).
     std::string warning;
 

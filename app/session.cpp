@@ -47,6 +47,7 @@ std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& err
     engine->prefs().open(s.data / "prefs.json");
     exitCode = 1;
     if (!engine->loadSettings(error)) return nullptr;
+    if (s.beforeStart) s.beforeStart(*engine);
     if (!engine->loadSceneList(error)) return nullptr;
     if (engine->sceneList().empty()) {
         error = (s.content / "scenes.json").string() + ": the scene list is empty";
@@ -91,7 +92,8 @@ void installAdService(eb::Engine& engine, const AdSetup& setup) {
 }
 
 Outcome outcomeFromLog() {
-    if (eb::log::contains("The Level is Completed")) return Outcome::Won;
+    // A boss fight is won when the boss dies; its fall then plays out by itself.
+    if (eb::log::contains("The Level is Completed") || eb::log::contains("BOSS IS DEAD")) return Outcome::Won;
     if (eb::log::contains("The Game is Over")) return Outcome::Lost;
     return Outcome::Running;
 }

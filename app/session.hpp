@@ -3,6 +3,7 @@
 #include "platform/core/engine.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +12,9 @@ struct SessionSetup {
     std::filesystem::path content, data;
     std::uint64_t seed = 0;
     std::string scene;
+    // Runs once the settings are loaded, before the start scene: what the
+    // scene's first steps use (the analytics sink) is in place by then.
+    std::function<void(eb::Engine&)> beforeStart;
 };
 
 // Makes an engine with every game type, the settings, the scene list and the

@@ -26,6 +26,7 @@ const Clock::time_point kProcessStart = Clock::now();
 
 // Where a keyboard or controller press lands: nowhere on screen, so it jumps without clicking a button.
 constexpr eb::Vec2 kNoPointer{-1, -1};
+static_assert(SDLK_ESCAPE == eb::Input::kBackKey, "the back key is SDL's Escape");
 
 class WindowFrontend : public eb::Frontend {
 public:
@@ -154,7 +155,9 @@ private:
             break;
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
-            in.keysPressed.push_back(e.key.keysym.sym);
+            // The phone's back button arrives as AC Back; the game knows one back key.
+            in.keysPressed.push_back(e.key.keysym.sym == SDLK_AC_BACK ? eb::Input::kBackKey
+                                                                      : e.key.keysym.sym);
             if (e.key.keysym.sym == SDLK_SPACE) press(in);
             if (e.key.keysym.sym == SDLK_F3) overlayOn_ = !overlayOn_;
             // F4: the selected object's fields; Page Up / Page Down choose the object.

@@ -3,6 +3,7 @@
 #include "game/core/LoadData.hpp"
 #include "game/core/StarPickup.hpp"
 #include "game/core/names.hpp"
+#include "game/core/progress.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/services/AdService.hpp"
 #include "game/shop/SaveLoad.hpp"
@@ -105,6 +106,7 @@ void GameManager::LevelComplete() {
     setActive(Wind, false);
     setActive(LevelCompleted, true);
     eb::prefs().setString(keys::CurrentLevel, NextLevel);
+    progress::reach(NextLevel);
     levelIsCompleted = true;
     stopTimer = true;
 }
@@ -134,5 +136,7 @@ void GameManager::reflect(eb::TypeBuilder<GameManager>& t) {
         .op("Continue3", &GameManager::Continue3)
         .op("ContinueGame", &GameManager::ContinueGame)
         .op("Restart", &GameManager::Restart)
-        .op("LevelComplete", &GameManager::LevelComplete);
+        .op("LevelComplete", &GameManager::LevelComplete)
+        .classField("gameHasEnded", &GameManager::gameHasEnded)
+        .classField("stopTimer", &GameManager::stopTimer);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Names the game shares: stored keys, tags and scene names.
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace keys {
@@ -17,6 +18,10 @@ inline constexpr std::string_view NoTimes = "NoTimes";
 inline constexpr std::string_view MusicVolume = "MusicVolume";
 inline constexpr std::string_view FXVolume = "FXVolume";
 inline constexpr std::string_view VoiceVolume = "VoiceVolume";
+// The furthest level reached (its number, 40 for the final boss), which the
+// level select opens up to. "CurrentLevel" is only where the player resumes,
+// and a menu can move it back.
+inline constexpr std::string_view LevelReached = "LevelReached";
 } // namespace keys
 
 namespace tags {
@@ -48,6 +53,16 @@ inline constexpr std::string_view EndCredits = "EndCredits";
 // "Level 1" to "Level 39" are the playable levels.
 inline constexpr std::string_view FirstLevel = "Level 1";
 inline constexpr int kLastPlayableLevel = 39;
+inline constexpr int kFinalBossLevel = 40;
 // World (1..4) of a playable level name, 0 when the name is not one.
 int worldOfLevel(std::string_view scene);
+// Number of a playable level (1..39) or of the final boss (40); 0 otherwise.
+int levelNumber(std::string_view scene);
+// "Level N" (the final boss's own name for 40); "" outside 1..40.
+std::string levelName(int number);
+// First level number of a world (1, 11, 21, 31).
+int firstLevelOfWorld(int world);
+// The world a scene belongs to: its levels, intro, menus and level select;
+// 0 for the scenes of no world.
+int worldOfScene(std::string_view scene);
 } // namespace scenes

@@ -1,6 +1,7 @@
 #include "game/flow/LoadAfterTime.hpp"
 
 #include "game/core/names.hpp"
+#include "game/core/progress.hpp"
 
 void LoadAfterTime::awake() {
     if (isSplash) startRoutine("Wait");
@@ -19,7 +20,10 @@ eb::Routine LoadAfterTime::Wait() {
                              : world4 ? "Level 31"
                              : Boss   ? scenes::FinalBoss
                                       : std::string_view{};
-    if (!first.empty()) eb::prefs().setString(keys::CurrentLevel, std::string(first));
+    if (!first.empty()) {
+        eb::prefs().setString(keys::CurrentLevel, std::string(first));
+        progress::reach(first);
+    }
     eb::engine().loadScene(levelToLoad);
 }
 

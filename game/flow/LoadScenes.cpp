@@ -1,6 +1,9 @@
 #include "game/flow/LoadScenes.hpp"
 
 #include "game/core/names.hpp"
+#include "platform/core/log.hpp"
+
+#include <algorithm>
 
 std::string worldMenuOf(const std::string& currentLevel) {
     int world = scenes::worldOfLevel(currentLevel);
@@ -33,7 +36,20 @@ eb::Routine LoadScenes::SceneLoader() {
     co_await eb::WaitSeconds{secToWait};
     // Read again: a completed level has stored its next level since start.
     loadScene = eb::prefs().getString(keys::CurrentLevel);
-    eb::engine().loadScene(isLevel ? loadScene : levelToLoad);
+    eb::engine().loadScene(isLevel ? playableLevel(loadScene) : levelToLoad);
+}
+
+std::string playableLevel(const std::string& currentLevel) {
+    auto& engine = eb::engine();
+    if (engine.buildIndexOf(currentLevel) >= 0) return currentLevel;
+    // An older install or a hand-edited store can name a scene the game does
+    // not have; the player gets the start of this world instead of a dead PLAY.
+    int world = std::max(scenes::worldOfScene(engine.sceneName()), 1);
+    std::string fallback = scenes::levelName(scenes::firstLevelOfWorld(world));
+    if (engine.buildIndexOf(fallback) < 0) fallback = scenes::FirstLevel;
+    eb::log::warning("Current level \"" + currentLevel + "\" is not a scene of the game; playing \"" +
+                     fallback + "\" instead");
+    return fallback;
 }
 
 void LoadScenes::reflect(eb::TypeBuilder<LoadScenes>& t) {

@@ -25,3 +25,7 @@ public:
 // The world menu a button leads to for this current level, or "" when the
 // name belongs to no world.
 std::string worldMenuOf(const std::string& currentLevel);
+
+// The current level when it is a scene of the list; otherwise the first level
+// of the running scene's world (of world 1 when it has none), with a warning.
+std::string playableLevel(const std::string& currentLevel);

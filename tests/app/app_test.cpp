@@ -1,6 +1,7 @@
 // The emberball command line and recorded input.
 #include "app/options.hpp"
 #include "app/replay.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -48,6 +49,14 @@ TEST(AppOptions, GoodArgumentsParse) {
     EXPECT_EQ(o.pressAt, (std::set<long long>{3, 7, 10}));
     EXPECT_TRUE(o.dumpPrefs);
 
+    AppOptions t;
+    ASSERT_TRUE(parseOptions({"--tap-at", "3:640,360,12:0.5,719", "--tap-at", "4:1,2", "--dump-ui"}, t, err))
+        << err;
+    const std::map<long long, std::pair<float, float>> taps = {
+        {3, {640, 360}}, {4, {1, 2}}, {12, {0.5f, 719}}};
+    EXPECT_EQ(t.tapAt, taps);
+    EXPECT_TRUE(t.dumpUi);
+
     // Repeated presses add up, a repeated value takes the last, --name=value works.
     AppOptions r;
     ASSERT_TRUE(
@@ -70,9 +79,20 @@ TEST(AppOptions, BadArgumentsNameTheProblem) {
         {{"--press-at", "4,,5"}, "--press-at: \"\" is not a frame number"},
         {{"--press-at", "0"}, "frames count from 1"},
         {{"--log-level", "loud"}, "--log-level: \"loud\""},
+        {{"--tap-at", "3:640"}, "--tap-at: \"3:640\" is not a list of F:X,Y taps"},
+        {{"--tap-at", "3:640,x"}, "\"3:640,x\" is not a tap F:X,Y"},
+        {{"--tap-at", "0:1,1"}, "frames count from 1"},
+        {{"--tap-at", "2:1280,5"}, "outside the 1280x720 screen"},
+        {{"--tap-at", "2:5,-1"}, "outside the 1280x720 screen"},
         {{"--fly"}, "unknown argument \"--fly\""},
         {{"--record", "a", "--replay", "b"}, "cannot be used together"},
         {{"--screenshot", "x.png"}, "--screenshot needs --frames"},
+        {{"--dt", "1e-300"}, "--dt: \"1e-300\" is not a frame time in seconds (1e-4 to 1)"},
+        {{"--screenshot", "x.png", "--frames", "0"}, "needs at least one frame"},
+        {{"--screenshot", "x.png", "--frames", "5", "--headless"}, "cannot be used with --headless"},
+        {{"--screenshot", "x.png", "--frames", "5", "--replay", "r"}, "cannot be used with --replay"},
+        {{"--analytics-server", "ftp://x/"},
+         "--analytics-server: \"ftp://x/\" is not an http or https address"},
     };
     for (auto& c : cases) {
         AppOptions o;
@@ -89,6 +109,7 @@ TEST(AppReplay, RoundTripAndVersionCheck) {
     r.scene = "Level 1";
     r.frames = 900;
     r.presses = {5, 60, 61};
+    r.taps = {{7, {640, 600.5f}}, {90, {0, 719}}};
     Replay back;
     std::string err;
     ASSERT_TRUE(Replay::parse(r.serialize(), back, err)) << err;
@@ -97,11 +118,12 @@ TEST(AppReplay, RoundTripAndVersionCheck) {
     EXPECT_EQ(back.scene, "Level 1");
     EXPECT_EQ(back.frames, 900);
     EXPECT_EQ(back.presses, r.presses);
+    EXPECT_EQ(back.taps, r.taps);
     EXPECT_TRUE(back.warning.empty());
     // Format 1 had no end marker: it still plays, skipping keys it did not know, with a warning.
     EXPECT_TRUE(Replay::parse("emberball-replay 1\nfuture thing\npress 3\n", back, err));
     EXPECT_NE(back.warning.find("no end marker"), std::string::npos);
-    EXPECT_FALSE(Replay::parse("emberball-replay 3\n", back, err));
+    EXPECT_FALSE(Replay::parse("emberball-replay 4\n", back, err));
     EXPECT_NE(err.find("newer"), std::string::npos);
     EXPECT_FALSE(Replay::parse("hello\n", back, err));
     EXPECT_FALSE(Replay::parse("emberball-replay 1\npress -4\n", back, err));
@@ -118,6 +140,11 @@ TEST(AppReplay, CurrentFormatRefusesWhatItCannotTrust) {
         {"emberball-replay 2\nframes 9\nfuture 1\nend\n", "line 3: unknown key \"future\""},
         {"emberball-replay 2\nend\npress 5\n", "line 3: text after \"end\""},
         {"emberball-replay 1\nseed 1\nseed 2\n", "given twice"},
+        {"emberball-replay 2\ntap 4 10 10\nend\n", "unknown key \"tap\""}, // taps came with format 3
+        {"emberball-replay 3\ntap 4 1280 10\nend\n", "bad tap"},
+        {"emberball-replay 3\ntap 0 10 10\nend\n", "bad tap"},
+        {"emberball-replay 3\ntap 4 10\nend\n", "bad tap"},
+        {"emberball-replay 3\ntap 4 10 10 10\nend\n", "bad tap"},
     };
     for (auto& c : cases) {
         Replay back;
@@ -148,7 +175,7 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("--content /no/such/folder: no such folder"), std::string::npos) << out;
 
-    auto dir = std::filesystem::temp_directory_path() / ("eb_app_" + std::to_string(::getpid()));
+    ebtest::TempDir dir("app");
     std::string base =
         std::string(EB_EMBERBALL_EXE) +
         " --headless --frames 240 --seed 5 --press-at 30,90 --log-level off --dump-prefs --data-dir ";
@@ -157,12 +184,11 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     std::string b = run(base + (dir / "b").string(), status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(a, b);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
-    auto dir = std::filesystem::temp_directory_path() / ("eb_sigterm_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    ebtest::TempDir tmp("sigterm");
+    auto dir = tmp / "data"; // made by the game
     std::string dataDir = dir.string();
     std::vector<std::string> args = {EB_EMBERBALL_EXE, "--headless", "--frames", "2000000000",  "--scene",
                                      "Level 1",        "--data-dir", dataDir,    "--log-level", "off"};
@@ -182,5 +208,4 @@ TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
     std::ifstream prefs(dir / "prefs.json");
     std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("CurrentLevel"), std::string::npos) << text;
-    std::filesystem::remove_all(dir);
 }

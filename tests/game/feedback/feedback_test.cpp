@@ -59,7 +59,7 @@ TEST_F(HitFeedback, AnUnlistedTagDoesNothingTagsAreCaseSensitive) {
     EXPECT_EQ(eb::cameraShake().active(), 0u);
     EXPECT_TRUE(h.engine().device().haptics.empty());
     EXPECT_EQ(sounds(), 0u);
-    EXPECT_EQ(h.logText(), "");
+    EXPECT_EQ(h.logText(), "scene started: Test\n") << "nothing beyond the scene's start";
 }
 
 TEST_F(HitFeedback, VibrationFollowsTheSettingAtEachContact) {

@@ -1,0 +1,457 @@
+#!/usr/bin/env python3
+"""Writes the game's scenes between the levels: the splash, the title screen,
+each world's main menu, world menu and level select, and the world intros.
+
+    tools/menus/make_scenes.py [CONTENT_DIR] [--out DIR]
+
+The scenes share one look per world, so they are made here rather than by
+hand. The level list (content/scenes.json) decides where an intro's start
+button leads: to the world's first level once the game has it, else to the
+world's menu. Run it again after adding levels.
+"""
+import json
+import os
+import sys
+
+REF = [1920, 1080]
+
+WORLDS = [
+    # number, name, sky, accent, ground, enemy colour, enemy mesh, story
+    dict(n=1, name="EMBER PLAINS", sky="#1b1530", accent="#ff7a1a", ground="#2b2d42", enemy="#2ec4b6",
+         mesh="box", intro="W1 Intro Anim", voices=["world1Enemy"],
+         story=["Far away, the Ember burns at the heart of the plains.",
+                "Its warmth keeps every fire of the world alight.",
+                "But tonight the Cubes came rolling out of the dark...",
+                "\"We will put out the Ember, flame by flame!\"",
+                "Only one small ball of fire can still stop them."]),
+    dict(n=2, name="FROST CAVERNS", sky="#0e2233", accent="#48cae4", ground="#1d3557", enemy="#e0fbfc",
+         mesh="sphere", intro="World 2 Intro", voices=[],
+         story=["Below the plains lie the Frost Caverns.",
+                "The Rollers slide on the ice, faster than the wind.",
+                "Keep your flame burning, or the cold will take it."]),
+    dict(n=3, name="TOXIC MARSH", sky="#142414", accent="#80ed99", ground="#1b3a1b", enemy="#c7f464",
+         mesh="cone", intro="World 3 Intro", voices=["world3Enemy"],
+         story=["The marsh bubbles with green smoke.",
+                "\"Sssso, the little flame has come to drown!\"",
+                "The Spikes hide in every puddle. Jump well."]),
+    dict(n=4, name="VOID CITADEL", sky="#1a0f26", accent="#c77dff", ground="#2a1a3a", enemy="#ff4d6d",
+         mesh="torus", intro="World 4 Intro", voices=["world4Enemy1", "world4Enemy2"],
+         story=["At the edge of the world stands the Void Citadel.",
+                "\"You have come far, spark. No further.\"",
+                "\"My Void will swallow your Ember whole!\"",
+                "This is the last road. Burn brighter than ever."]),
+]
+
+WHITE = "#ffffff"
+TEXT = "#e0e1dd"
+PANEL = "Sprites/UI/panel.png"
+
+
+def first_level(w):
+    return "Level %d" % ((w - 1) * 10 + 1)
+
+
+def main_menu(w):
+    return "MainMenuW%d" % w
+
+
+def level_select(w):
+    return "WORLD %d LEVELS" % w
+
+
+def world_menu(w):
+    return "WorldMenuW%d" % w
+
+
+# ---- UI pieces -------------------------------------------------------------
+
+def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None, stretch=False):
+    if stretch:
+        return {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+                "position": [0, 0], "size": [0, 0]}
+    a = list(anchor)
+    return {"type": "UIRect", "anchorMin": a, "anchorMax": a, "pivot": list(pivot or anchor),
+            "position": list(pos), "size": list(size)}
+
+
+def text_obj(name, text, font, color=TEXT, **r):
+    return {"name": name, "components": [rect(**r), {"type": "Text", "text": text, "fontSize": font,
+                                                     "color": color, "alignment": "center"}]}
+
+
+def panel_image(color):
+    return {"type": "Image", "sprite": PANEL, "imageType": "sliced", "sliceBorder": 24, "color": color}
+
+
+def on_click(*calls):
+    return {"type": "Button", "onClick": [c for c in calls]}
+
+
+def call(target, component, op, arg=None):
+    b = {"target": target, "component": component, "op": op}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def button(name, label, color, click, extra=(), font=52, active=True, children=(), **r):
+    obj = {"name": name,
+           "components": [rect(**r), {"type": "Image", "color": color}, on_click(*click)] + list(extra),
+           "children": ([text_obj("Label", label, font, WHITE, size=r.get("size", (100, 100)))] if label else [])
+           + list(children)}
+    if not active:
+        obj["active"] = False
+    return obj
+
+
+def load_button(name, label, color, scene, **r):
+    """A button that loads a fixed scene at once."""
+    return button(name, label, color, [call(".", "LoadLevelMenu", "LoadLevel")],
+                  extra=[{"type": "LoadLevelMenu", "levelToLoad": scene}], **r)
+
+
+def back_button(scene):
+    arrow = {"name": "Arrow", "rotation": [0, 0, 180],
+             "components": [rect(size=(64, 64)), {"type": "Image", "sprite": "Sprites/UI/play.png"}]}
+    return button("Back", None, "#3d405b", [call(".", "LoadLevelMenu", "LoadLevel")],
+                  extra=[{"type": "LoadLevelMenu", "levelToLoad": scene}], children=[arrow],
+                  anchor=(0, 1), pos=(40, -40), size=(120, 120))
+
+
+def gem_balance():
+    return {"name": "Gems", "components": [rect(anchor=(1, 1), pos=(-40, -40), size=(300, 110)),
+                                           panel_image("#00000066")],
+            "children": [
+                {"name": "Icon", "components": [rect(anchor=(0, 0.5), pos=(30, 0), size=(70, 70)),
+                                                {"type": "Image", "sprite": "Sprites/UI/gem.png"}]},
+                {"name": "Count", "components": [
+                    rect(anchor=(1, 0.5), pos=(-30, 0), size=(170, 80)),
+                    {"type": "Text", "text": "0", "fontSize": 54, "color": WHITE, "alignment": "right"},
+                    {"type": "GemBalance", "text": "."}]}]}
+
+
+def world_arrows(w, scene_of, y=0):
+    """Ways to the neighbouring worlds' screens, shown once that world is open."""
+    out = []
+    for other, side, turn in ((w - 1, 0, 180), (w + 1, 1, 0)):
+        if not 1 <= other <= 4:
+            continue
+        arrow = {"name": "Arrow", "rotation": [0, 0, turn],
+                 "components": [rect(size=(80, 80)), {"type": "Image", "sprite": "Sprites/UI/play.png"}]}
+        b = button("World%d" % other, None, "#00000055", [call(".", "LoadLevelMenu", "LoadLevel")],
+                   extra=[{"type": "LoadLevelMenu", "levelToLoad": scene_of(other)},
+                          {"type": "WorldGate", "world": other, "scene": scene_of(other)}],
+                   children=[arrow], anchor=(side, 0.5), pos=(60 if side == 0 else -60, y), size=(140, 200))
+        out.append(b)
+    return out
+
+
+def overlay():
+    return {"name": "Overlay", "components": [{"type": "Canvas", "referenceResolution": REF, "order": 100}],
+            "children": [{"name": "Fade", "components": [rect(stretch=True),
+                                                         {"type": "Image", "color": "#000000ff",
+                                                          "raycastTarget": False}]}]}
+
+
+def canvas(children):
+    return {"name": "UI", "components": [{"type": "Canvas", "referenceResolution": REF}], "children": children}
+
+
+# ---- Scene pieces ----------------------------------------------------------
+
+def camera(sky, pos=(0, 2.2, -7.5), rot=(10, 0, 0)):
+    return {"name": "Main Camera", "position": list(pos), "rotation": list(rot),
+            "components": [{"type": "Camera", "background": sky, "fieldOfView": 55, "farClip": 400}]}
+
+
+def sun():
+    return {"name": "Sun", "rotation": [50, -30, 0],
+            "components": [{"type": "Light", "color": "#fff1dc", "intensity": 1.1, "ambient": "#4a4e69"}]}
+
+
+def flow(back=None, extra=()):
+    comps = [{"type": "SceneFader", "img": "/Overlay/Fade", "curve": "curves/fade.json"}]
+    if back:
+        comps.append({"type": "BackKey", "backButton": back})
+    return {"name": "Flow", "components": comps + list(extra)}
+
+
+def music(scene_name):
+    """Tells the music keeper (made on first use) which scene this is, so the world's music plays on."""
+    return {"name": "AudioLevelName",
+            "components": [{"type": "AudioLevelName", "LevelName": scene_name, "audioM": "MusicKeeper"}]}
+
+
+def settings(x=180):
+    """The sound and vibration settings: the shared panel and the button that shows it."""
+    gear = text_obj("Icon", "\u2699", 80, WHITE, size=(120, 120))
+    return [button("SettingsButton", None, "#3d405b", [call("/UI/Settings", "SettingsMenu", "Show")],
+                   children=[gear], anchor=(0, 1), pos=(x, -40), size=(120, 120)),
+            {"template": "SettingsPanel", "name": "Settings"}]
+
+
+def spin(target, seconds, axis=1):
+    keys = [[0, [0, 0, 0]], [seconds, [360 if axis == 0 else 0, 360 if axis == 1 else 0, 0]]]
+    return {"target": target, "property": "rotation", "keys": keys}
+
+
+def bob(target, base, height, seconds):
+    x, y, z = base
+    return {"target": target, "property": "position", "ease": "inOutSine",
+            "keys": [[0, [x, y, z]], [seconds / 2, [x, y + height, z]], [seconds, [x, y, z]]]}
+
+
+def stage(W):
+    """The world's ember on its pedestal, two of its enemies circling it."""
+    objs = [
+        {"name": "Pedestal", "position": [0, -0.6, 0], "scale": [2.2, 0.6, 2.2],
+         "components": [{"type": "Mesh", "mesh": "cylinder", "color": W["ground"], "emission": "#0b0b14"}]},
+        {"name": "Ember", "position": [0, 0.5, 0],
+         "components": [{"type": "Mesh", "mesh": "sphere", "color": W["accent"], "emission": "#5a2000"},
+                        {"type": "ParticleEmitter", "preset": "fire", "loop": True, "burst": 0, "rate": 40,
+                         "lifetime": 0.7, "speed": 1.4, "size": 0.4, "startColor": "#ffd166",
+                         "endColor": "#ef233c00"}]},
+        {"name": "Ring", "position": [0, 0.5, 0], "children": [
+            {"name": "EnemyA", "position": [2.4, 0, 0], "scale": [0.6, 0.6, 0.6],
+             "components": [{"type": "Mesh", "mesh": W["mesh"], "color": W["enemy"], "shading": "flat"}]},
+            {"name": "EnemyB", "position": [-2.4, 0, 0], "scale": [0.6, 0.6, 0.6],
+             "components": [{"type": "Mesh", "mesh": W["mesh"], "color": W["enemy"], "shading": "flat"}]}]},
+        {"template": "Pillar", "name": "Torch L", "position": [-3.2, 1.2, 1.5], "scale": [0.4, 1.2, 0.4]},
+        {"template": "Pillar", "name": "Torch R", "position": [3.2, 1.2, 1.5], "scale": [0.4, 1.2, 0.4]},
+        {"name": "Motion", "components": [{"type": "Timeline", "loop": True, "tracks": [
+            spin("/Ring", 8), spin("/Ring/EnemyA", 2, 0), spin("/Ring/EnemyB", 2, 0),
+            bob("/Ember", (0, 0.5, 0), 0.25, 2.4)]}]},
+    ]
+    return objs
+
+
+def title(text, size=130, y=-70, color="#ffb45a"):
+    return text_obj("Title", text, size, color, anchor=(0.5, 1), pos=(0, y), size=(1500, 170))
+
+
+def subtitle(text, y=-240, color=TEXT):
+    return text_obj("World", text, 56, color, anchor=(0.5, 1), pos=(0, y), size=(1200, 70))
+
+
+def how_to_play():
+    lines = ("HOW TO PLAY\n\nTap to jump, tap again in the air to jump twice.\n"
+             "Grab gems to fill the fever bar: on fire, you smash through enemies.\n"
+             "Touch an enemy without fire and the run is over.\nReach the goal to open the next level.")
+    return {"name": "HowToPlay", "active": False,
+            "components": [rect(stretch=True), {"type": "Image", "color": "#000000b0"},
+                           {"type": "ShowPanel", "panel": "."}],
+            "children": [
+                {"name": "Card", "components": [rect(size=(1300, 760)), panel_image("#2e3a66")],
+                 "children": [
+                     text_obj("Text", lines, 50, WHITE, anchor=(0.5, 1), pos=(0, -60), size=(1200, 520)),
+                     button("Close", "GOT IT", "#06d6a0", [call("/UI/HowToPlay", "ShowPanel", "Hide")],
+                            anchor=(0.5, 0), pos=(0, 50), size=(380, 120))]}]}
+
+
+def scene(objects, settings=None):
+    s = {"objects": objects}
+    if settings:
+        s = {"settings": settings, "objects": objects}
+    return s
+
+
+# ---- The scenes ------------------------------------------------------------
+
+def splash(_):
+    tl = {"type": "Timeline", "tracks": [
+        {"target": "/UI/Logo", "property": "scale", "ease": "outBack",
+         "keys": [[0, [0.6, 0.6, 1]], [0.8, [1, 1, 1]]]},
+        {"target": "/UI/Logo/Label", "property": "color",
+         "keys": [{"time": 0, "value": "#ffb45a00"}, {"time": 0.8, "value": "#ffb45a"},
+                  {"time": 2.2, "value": "#ffb45a"}, {"time": 2.8, "value": "#ffb45a00"}]}]}
+    logo = {"name": "Logo", "components": [rect(size=(1400, 300))],
+            "children": [text_obj("Label", "EMBER FORGE", 150, "#ffb45a", size=(1400, 300))]}
+    return scene([
+        # The services start with the game's first scene and stay for the whole run.
+        {"template": "GameServices"},
+        camera("#000000"), music("Splash"),
+        {"name": "Flow", "components": [
+            {"type": "LoadAfterTime", "isSplash": True, "waitTime": 3, "levelToLoad": "Start"}, tl]},
+        canvas([logo, text_obj("Presents", "presents", 48, "#8d99ae", pos=(0, -200), size=(800, 80))]),
+    ])
+
+
+def start(_):
+    W = WORLDS[0]
+    play = button("PlayButton", "TAP TO PLAY", "#06d6a0", [call(".", "LoadScenes", "LoadLevel")],
+                  extra=[{"type": "LoadScenes", "levelToLoad": main_menu(1)}], font=64,
+                  anchor=(0.5, 0), pos=(0, 150), size=(620, 170))
+    store = button("StoreButton", "STORE", "#118ab2", [call(".", "LoadScenes", "LoadLevel")],
+                   extra=[{"type": "LoadScenes", "isStore": True}],
+                   anchor=(1, 0), pos=(-60, 60), size=(300, 110), font=48)
+    pulse = {"target": "/UI/PlayButton", "property": "scale", "ease": "inOutSine",
+             "keys": [[0, [1, 1, 1]], [0.7, [1.06, 1.06, 1]], [1.4, [1, 1, 1]]]}
+    objs = [camera(W["sky"]), sun(), music("Start"),
+            flow(extra=[{"type": "SetLevelButton0"}]),
+            {"name": "GameManager", "components": [{"type": "GameManager", "isMainMenu1": True}]},
+            {"name": "SaveService", "components": [{"type": "SaveLoad"}]}]
+    objs += stage(W)
+    objs.append({"name": "Pulse", "components": [{"type": "Timeline", "loop": True, "tracks": [pulse]}]})
+    objs.append(canvas([title("EMBERBALL", 170, -80),
+                        subtitle("Keep the flame alive", -290, "#8d99ae"), gem_balance(), play, store]
+                       + settings(40)))
+    objs.append(overlay())
+    return scene(objs, {"gravity": [0, -9.81, 0]})
+
+
+def play_and_levels(w, label, width):
+    """The current level's button, and the levels button that SetButtonActive shows once they are open."""
+    play = button("PlayButton", label, "#06d6a0", [call(".", "LoadScenes", "LoadLevel")],
+                  extra=[{"type": "LoadScenes", "isLevel": True}], font=64 if width < 500 else 60,
+                  anchor=(0.5, 0), pos=(0, 120), size=(width, 150))
+    levels = load_button("LevelsButton", "LEVELS", "#ef476f", level_select(w),
+                         anchor=(0, 0), pos=(60, 60), size=(300, 110), font=48)
+    levels["active"] = False
+    return play, levels
+
+
+def main_menu_scene(w):
+    W = WORLDS[w - 1]
+    play, levels = play_and_levels(w, "PLAY", 440)
+    store = button("StoreButton", "STORE", "#118ab2", [call(".", "LoadScenes", "LoadLevel")],
+                   extra=[{"type": "LoadScenes", "isStore": True}],
+                   anchor=(1, 0), pos=(-60, 60), size=(300, 110), font=48)
+    worldmap = load_button("MapButton", "WORLD", "#8338ec", world_menu(w),
+                           anchor=(1, 0), pos=(-60, 200), size=(300, 110), font=48)
+    flags = {"isMainMenu%d" % w: True}
+    objs = [camera(W["sky"]), sun(), music(main_menu(w)),
+            flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton",
+                                     "HowToPlay": "/UI/HowToPlay"}]),
+            {"name": "GameManager", "components": [dict({"type": "GameManager"}, **flags)]},
+            {"name": "SaveService", "components": [{"type": "SaveLoad"}]}]
+    objs += stage(W)
+    objs.append(canvas([title("EMBERBALL"), subtitle("WORLD %d  -  %s" % (w, W["name"]), color=W["accent"]),
+                        back_button("Start"), gem_balance(), play, levels, store, worldmap]
+                       + world_arrows(w, main_menu) + [how_to_play()] + settings()))
+    objs.append(overlay())
+    return scene(objs, {"gravity": [0, -9.81, 0]})
+
+
+def level_select_scene(w, have):
+    W = WORLDS[w - 1]
+    first = (w - 1) * 10 + 1
+    numbers = list(range(first, first + 10)) if w < 4 else list(range(31, 41))
+    cells = []
+    for n in numbers:
+        label = "BOSS" if n == 40 else str(n)
+        lock = {"name": "Lock", "active": False,
+                "components": [rect(anchor=(1, 1), pos=(-12, -12), size=(70, 70)),
+                               {"type": "Image", "sprite": "Sprites/UI/lock.png"}]}
+        cells.append(button("Level %d" % n, label, W["accent"], [call(".", "LevelButton", "Play")],
+                            extra=[{"type": "LevelButton", "level": n, "Lock": "Lock"}],
+                            children=[lock], font=72 if n != 40 else 56, size=(240, 200)))
+    grid = {"name": "Grid", "components": [rect(pos=(0, -60), size=(1400, 460)),
+                                           {"type": "GridLayout", "cellSize": [240, 200], "spacing": [40, 50],
+                                            "columns": 5, "childAlignment": "middleCenter"}],
+            "children": cells}
+    objs = [camera(W["sky"], pos=(0, 3, -9)), sun(), music(level_select(w)), flow("/UI/Back"),
+            {"name": "Backdrop", "position": [0, -1.5, 6], "scale": [30, 0.2, 30],
+             "components": [{"type": "Mesh", "mesh": "box", "color": W["ground"]}]},
+            canvas([title(level_select(w), 110, -60, W["accent"]), back_button(main_menu(w)), gem_balance(),
+                    grid] + world_arrows(w, level_select, -60) + settings()),
+            overlay()]
+    return scene(objs)
+
+
+def world_menu_scene(w):
+    W = WORLDS[w - 1]
+    cont, levels = play_and_levels(w, "CONTINUE", 520)
+    story = load_button("StoryButton", "STORY", "#8338ec", W["intro"],
+                        anchor=(1, 0), pos=(-60, 60), size=(300, 110), font=48)
+    progress = {"name": "Progress", "components": [
+        rect(anchor=(0.5, 1), pos=(0, -330), size=(900, 70)),
+        {"type": "Text", "fontSize": 50, "color": TEXT, "alignment": "center"},
+        {"type": "WorldProgress", "world": w, "text": "."}]}
+    objs = [camera(W["sky"], pos=(0, 4, -9), rot=(18, 0, 0)), sun(), music(world_menu(w)),
+            flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton"}])]
+    objs += stage(W)
+    objs.append(canvas([title("WORLD %d" % w, 120, -60, W["accent"]), subtitle(W["name"], -220), progress,
+                        back_button(main_menu(w)), gem_balance(), cont, levels, story]
+                       + world_arrows(w, world_menu)
+                       + settings()))
+    objs.append(overlay())
+    return scene(objs)
+
+
+def intro_scene(w, have):
+    W = WORLDS[w - 1]
+    dest = first_level(w) if first_level(w) in have else main_menu(w)
+    dialogue = {"type": "Dialogue", "textDisplay": "/UI/Box/Text", "sentences": W["story"], "typingSpeed": 0.04,
+                "continueButton": "/UI/Box/Continue", "startButton": "/UI/Start",
+                "worldText": "WORLD %d\n%s" % (w, W["name"])}
+    if w != 2:  # world 2's intro has no voice
+        dialogue["world%d" % w] = True
+    for v in W["voices"]:
+        dialogue[v] = "Sounds/Voices/%s.ogg" % v
+    box = {"name": "Box", "components": [rect(anchor=(0.5, 0), pos=(0, 40), size=(1600, 330)),
+                                         panel_image("#101020d0")],
+           "children": [
+               {"name": "Text", "components": [
+                   rect(pos=(-80, 10), size=(1360, 260)),
+                   {"type": "Text", "text": "", "fontSize": 54, "color": WHITE, "alignment": "left"}]},
+               button("Continue", "NEXT", "#06d6a0", [call("/Dialogue", "Dialogue", "NextSentence")],
+                      active=False, anchor=(1, 0), pos=(-30, 30), size=(220, 100), font=44)]}
+    startb = button("Start", "START", "#ef476f", [call(".", "LoadAfterTime", "afterAnim")],
+                    extra=[{"type": "LoadAfterTime", "waitTime": 0.3, "world%d" % w: True, "levelToLoad": dest},
+                           {"type": "IntroSave"}],
+                    active=False, anchor=(0.5, 0.5), pos=(0, 160), size=(440, 150), font=64)
+    # The story plays out on the stage: the ember rises, the enemies close in.
+    tracks = [
+        {"target": "/Ember", "property": "position", "ease": "outBack",
+         "keys": [[0, [0, -0.6, 0]], [1.2, [0, 0.5, 0]]]},
+        {"target": "/Ring", "property": "scale", "ease": "outQuad", "keys": [[0, [3, 1, 3]], [3, [1, 1, 1]]]},
+        spin("/Ring", 10), spin("/Ring/EnemyA", 1.5, 0), spin("/Ring/EnemyB", 1.5, 0),
+        bob("/Ring/EnemyA", (2.4, 0, 0), 0.6, 1.2), bob("/Ring/EnemyB", (-2.4, 0, 0), 0.6, 1.2),
+        {"target": "/Main Camera", "property": "position", "ease": "inOutSine",
+         "keys": [[0, [0, 5, -13]], [4, [0, 2.2, -7.5]]]},
+    ]
+    objs = [camera(W["sky"]), sun(), music(W["intro"]), flow("/UI/Back", extra=(
+        [{"type": "SetLevelButtonPref"}] if w == 1 else [])),
+            {"name": "Dialogue", "components": [
+                {"type": "AudioSource", "clip": "Sounds/button.wav", "output": "voice"}, dialogue]},
+            {"name": "SaveService", "components": [{"type": "SaveLoad"}]}]
+    objs += [o for o in stage(W) if o["name"] != "Motion"]
+    objs.append({"name": "Story", "components": [{"type": "Timeline", "tracks": tracks}]})
+    objs.append(canvas([back_button(main_menu(w)), box, startb] + settings()))
+    objs.append(overlay())
+    return scene(objs, {"gravity": [0, -9.81, 0]})
+
+
+def build(content):
+    with open(os.path.join(content, "scenes.json")) as f:
+        have = set(json.load(f)["scenes"])
+    out = {"Splash": splash(have), "Start": start(have)}
+    for w in range(1, 5):
+        out[main_menu(w)] = main_menu_scene(w)
+        out[level_select(w)] = level_select_scene(w, have)
+        out[world_menu(w)] = world_menu_scene(w)
+        out[WORLDS[w - 1]["intro"]] = intro_scene(w, have)
+    return out
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    content = os.path.join(here, "..", "..", "content")
+    out = None
+    args = list(argv)
+    if "--out" in args:
+        i = args.index("--out")
+        out = args[i + 1]
+        del args[i:i + 2]
+    if args:
+        content = args[0]
+    out = out or os.path.join(content, "scenes")
+    os.makedirs(out, exist_ok=True)
+    for name, s in sorted(build(content).items()):
+        with open(os.path.join(out, name + ".json"), "w") as f:
+            json.dump(s, f, indent=1)
+            f.write("\n")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
