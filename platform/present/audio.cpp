@@ -8,6 +8,7 @@
 #include <SDL_mixer.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace eb {
 
@@ -226,7 +227,7 @@ std::optional<float> AudioSystem::parameter(std::string_view name) const {
 
 void AudioSystem::apply(const Voice& v) const {
     if (!mixerOpen_) return;
-    int vol = mixVolume(v.volume * groupGain(v.group));
+    int vol = mixVolume(v.overlay ? v.volume : v.volume * groupGain(v.group) * dbToLinear(duckDb_));
     if (v.channel >= 0)
         Mix_Volume(v.channel, vol);
     else if (v.clip && v.clip->stream)
@@ -319,6 +320,61 @@ float AudioSystem::outputVolume(VoiceId id) const {
 double AudioSystem::elapsed(VoiceId id) const {
     auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
     return it == voices_.end() ? 0.0 : it->elapsed;
+}
+
+SoundClip AudioSystem::clipFromSamples(std::string name, const std::vector<std::int16_t>& stereo, int rate) {
+    auto clip = std::make_shared<SoundClipData>();
+    clip->name = std::move(name);
+    clip->seconds = rate > 0 ? static_cast<float>(stereo.size() / 2) / static_cast<float>(rate) : 0.0f;
+    if (!mixerOpen_ || stereo.empty() || rate <= 0) return clip;
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, rate, format, static_cast<Uint8>(channels), freq) < 0)
+        return clip;
+    const auto bytes = stereo.size() * sizeof(std::int16_t);
+    cvt.len = static_cast<int>(bytes);
+    cvt.buf = static_cast<Uint8*>(SDL_malloc(bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1))));
+    if (!cvt.buf) return clip;
+    std::memcpy(cvt.buf, stereo.data(), bytes);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+        SDL_free(cvt.buf);
+        return clip;
+    }
+    // Freed with the chunk, as the mixer frees its own.
+    auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    if (!chunk) {
+        SDL_free(cvt.buf);
+        return clip;
+    }
+    chunk->allocated = 1;
+    chunk->abuf = cvt.buf;
+    chunk->alen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
+    chunk->volume = MIX_MAX_VOLUME;
+    clip->chunk = chunk;
+    return clip;
+}
+
+void AudioSystem::setDuck(float db) {
+    duckDb_ = std::isnan(db) ? 0.0f : std::clamp(db, kSilentDb, 0.0f);
+    for (const Voice& v : voices_)
+        apply(v);
+}
+
+void AudioSystem::playOverlay(const SoundClip& clip) {
+    stopOverlay();
+    overlay_ = start(clip, AudioGroup::Fx, 1, false, true);
+    for (Voice& v : voices_)
+        if (v.id == overlay_) {
+            v.overlay = true;
+            apply(v);
+        }
+}
+
+void AudioSystem::stopOverlay() {
+    stop(overlay_);
+    overlay_ = 0;
 }
 
 void AudioSystem::update(float dt) {

@@ -83,6 +83,15 @@ public:
     float groupLevelDb(AudioGroup g) const { return groupDb_[static_cast<int>(g)]; }
     float groupGain(AudioGroup g) const { return dbToLinear(groupLevelDb(g)); }
 
+    // A clip made from decoded samples, interleaved 16-bit stereo (a video's sound).
+    SoundClip clipFromSamples(std::string name, const std::vector<std::int16_t>& stereo, int rate);
+    // Lowers every sound of the game's groups by `db` (0 gives them back); the overlay is not lowered.
+    void setDuck(float db);
+    float duckDb() const { return duckDb_; }
+    // One sound over everything, in no group and never ducked (an advertisement's).
+    void playOverlay(const SoundClip& clip);
+    void stopOverlay();
+
     // Once per frame: the silent clock and finished sounds.
     void update(float dt);
 
@@ -107,8 +116,9 @@ private:
         AudioGroup group = AudioGroup::Fx;
         float volume = 1;
         bool loop = false;
-        float remaining = 0; // silent clock, seconds
-        double elapsed = 0;  // seconds played since the start, loops included
+        float remaining = 0;  // silent clock, seconds
+        bool overlay = false; // an advertisement's sound: in no group, never ducked
+        double elapsed = 0;   // seconds played since the start, loops included
     };
     VoiceId start(const SoundClip& clip, AudioGroup group, float volume, bool loop, bool oneShot);
     void stop(VoiceId id);
@@ -130,6 +140,8 @@ private:
     std::map<std::string, AudioGroup, std::less<>> parameters_{
         {"MusicVolume", AudioGroup::Music}, {"FxVolume", AudioGroup::Fx}, {"VoiceVolume", AudioGroup::Voice}};
     float groupDb_[kAudioGroupCount] = {0, 0, 0};
+    float duckDb_ = 0;
+    VoiceId overlay_ = 0;
     std::vector<Voice> voices_;
     VoiceId nextVoice_ = 1;
     std::vector<Played> played_;

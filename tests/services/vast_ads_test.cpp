@@ -301,3 +301,33 @@ TEST_F(VastAdsTest, AShowOfContentNoLongerLoadedFails) {
     EXPECT_EQ(*first, ShowResult::Finished);
     EXPECT_EQ(*second, ShowResult::Failed);
 }
+
+TEST_F(VastAdsTest, AVideoCreativePlaysWithItsSoundOverTheDuckedGame) {
+    {
+        std::lock_guard lock(mutex);
+        answer = eb::test::inlineVast(base, "", "00:00:01");
+        for (const char* t : {"image/png", "image/jpeg"})
+            for (auto at = answer.find(t); at != std::string::npos; at = answer.find(t))
+                answer.replace(at, std::strlen(t), "video/mp4");
+        media = fileBytes(std::filesystem::path(EB_SOURCE_DIR) / "tests/services/data/ad.mp4");
+    }
+    VastAds* ads = install(vastUrl());
+    ads->initialize("1", false);
+    ASSERT_TRUE(until([&] { return ads->isReady("video"); }));
+    EXPECT_FALSE(ads->houseFilled("video"));
+    auto& audio = h.engine().system<eb::PresentSystem>()->audio();
+    std::optional<ShowResult> result;
+    ads->show(*ads->placementContent("video"), [&](ShowResult r) { result = r; });
+    turn();
+    EXPECT_FLOAT_EQ(audio.duckDb(), -24.0f);
+    eb::DrawList list;
+    ads->drawOverlay(list, 1280, 720);
+    bool picture = false;
+    for (auto& e : list.ui)
+        if (auto* img = std::get_if<eb::UiImage>(&e); img && img->picture)
+            picture = img->picture->width == 160;
+    EXPECT_TRUE(picture) << "the video's picture is drawn";
+    ASSERT_TRUE(until([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, ShowResult::Finished);
+    EXPECT_FLOAT_EQ(audio.duckDb(), 0.0f);
+}
