@@ -184,8 +184,9 @@ public:
             std::vector<Node> nextFrontier;
             for (auto& j : jobs)
                 for (auto& f : j.found) {
-                    note(j.from->screen, j.widget.label.empty() ? fs::path(j.widget.path).filename().string()
-                                                                : j.widget.label,
+                    note(j.from->screen,
+                         j.widget.label.empty() ? fs::path(j.widget.path).filename().string()
+                                                : j.widget.label,
                          f.screen);
                     if (seen_.insert(f.screen.key()).second) nextFrontier.push_back(f);
                 }
@@ -266,8 +267,8 @@ std::string lines(const std::vector<std::string>& v) {
 TEST(SceneCrawler, AFreshInstallReachesEveryScreenOfTheFirstWorldWithoutAnError) {
     Crawler c("fresh", nullptr);
     c.crawl();
-    std::set<std::string> want = {"Splash",        "Start", "MainMenuW1", "WORLD 1 LEVELS", "WorldMenuW1",
-                                  "W1 Intro Anim", "Store", "Level 1"};
+    std::set<std::string> want = {"Splash",      "Start",         "MainMenuW1", "WORLD 1 LEVELS",
+                                  "WorldMenuW1", "W1 Intro Anim", "Store",      "Level 1"};
     EXPECT_EQ(missing(want, c.reached), "");
     EXPECT_EQ(lines(c.errors), "");
     EXPECT_EQ(c.reached.count("MainMenuW2"), 0u) << "world 2 opens with its first level";
