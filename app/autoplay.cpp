@@ -103,6 +103,16 @@ Attempt play(const SessionSetup& base, std::set<long long>& presses, double dt, 
         }
         a.endFrame = f;
     }
+    // After the final boss the death scene leads to the credits on its own:
+    // the replay runs on until they are reached.
+    if (a.outcome == Outcome::Won && eb::log::contains("BOSS IS DEAD"))
+        for (long long f = a.endFrame + 1; f <= a.endFrame + static_cast<long long>(60 / dt); ++f) {
+            engine->frame(static_cast<float>(dt));
+            if (engine->sceneName() == "EndCredits") {
+                a.endFrame = f;
+                break;
+            }
+        }
     engine.reset();
     eb::log::stopCapture();
     return a;

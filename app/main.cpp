@@ -9,6 +9,9 @@
 #include "platform/core/files.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
+#include "platform/services/analytics_queue.hpp"
+#include "platform/services/ad_frame.hpp"
+#include "platform/services/ads.hpp"
 #include "platform/present/scene/present_system.hpp"
 
 #include <cstdio>
@@ -154,10 +157,23 @@ static int runGame(int argc, char** argv) {
         return r.won ? 0 : 1;
     }
 
+    // The game's analytics queue for this run. Leaving by any way stores what is
+    // pending and ends its worker; the unsent events wait for the next run.
+    struct AnalyticsRun {
+        ~AnalyticsRun() { eb::services::installAnalytics(nullptr); }
+    } analyticsRun;
+    SessionSetup setup{content, data, opt.seed, opt.scene};
+    setup.beforeStart = [&](eb::Engine& e) {
+        eb::services::installAnalytics(
+            eb::services::makeAnalyticsQueue(e.settings(), data, opt.analyticsServer));
+    };
     int code = 0;
-    auto session = startSession({content, data, opt.seed, opt.scene}, error, code);
+    auto session = startSession(setup, error, code);
     if (!session) return fail(error, code);
     eb::Engine& engine = *session;
+    // Headless runs stay deterministic: no real advertisements unless a script is asked for.
+    installAdService(engine,
+                     {opt.ads.empty() && opt.headless ? "never" : opt.ads, opt.adsReadyAfter, opt.adServer});
     std::string start = engine.sceneName();
 
     Replay recording;
@@ -169,6 +185,7 @@ static int runGame(int argc, char** argv) {
     long long frame = 0;
     while (opt.frames < 0 || frame < opt.frames) {
         if (quitRequested() || !frontend->pump(engine)) break;
+        eb::services::ads().setHeld(frontend->suspended());
         if (frontend->suspended()) {
             engine.prefs().flush();
             last = frontend->now();
@@ -180,7 +197,7 @@ static int runGame(int argc, char** argv) {
         double now = frontend->now();
         float dt = opt.dt ? static_cast<float>(*opt.dt) : static_cast<float>(now - last);
         last = now;
-        engine.frame(dt);
+        if (!eb::services::presentAdFrame(engine, dt)) engine.frame(dt);
         frontend->present(engine);
     }
     recording.frames = frame;
@@ -193,6 +210,7 @@ static int runGame(int argc, char** argv) {
         if (!err.empty()) eb::log::error("Cannot write the recording: " + err);
     }
     if (opt.dumpPrefs) std::fputs(engine.prefs().dump().c_str(), stdout);
+    eb::services::installAds(nullptr); // its workers stop while the engine still stands
     if (opt.dumpUi) std::fputs(dumpUi(engine, kTapWidth, kTapHeight).c_str(), stdout);
     return shotFailed ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "app/options.hpp"
 
+#include "platform/services/analytics_queue.hpp"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
@@ -92,8 +94,9 @@ struct CommandLine {
         });
         value("--dt", "SECONDS", "fixed frame time (headless default 1/60)", [&o](const std::string& v) {
             double d = 0;
-            if (!parseDouble(v, d) || d <= 0 || d > 1)
-                return inQuotes(v) + " is not a frame time in seconds (0 < dt <= 1)";
+            // Below 1e-4 s a float frame time rounds towards nothing and the game freezes.
+            if (!parseDouble(v, d) || d < 1e-4 || d > 1)
+                return inQuotes(v) + " is not a frame time in seconds (1e-4 to 1)";
             o.dt = d;
             return std::string();
         });
@@ -123,6 +126,29 @@ struct CommandLine {
             o.logLevel = v;
             return std::string();
         });
+        value("--analytics-server", "URL", "send analytics to this collector (http or https)",
+              [&o](const std::string& v) {
+                  if (!eb::services::isWebAddress(v)) return inQuotes(v) + " is not an http or https address";
+                  o.analyticsServer = v;
+                  return std::string();
+              });
+        value("--ads", "RESULT", "scripted advertisements: finished, skipped, failed or never",
+              [&o](const std::string& v) {
+                  if (v != "finished" && v != "skipped" && v != "failed" && v != "never")
+                      return inQuotes(v) + " is not one of finished, skipped, failed, never";
+                  o.ads = v;
+                  return std::string();
+              });
+        value("--ads-ready-after", "SECONDS", "scripted advertisements are ready after this long (0.5)",
+              [&o](const std::string& v) {
+                  double d = 0;
+                  if (!parseDouble(v, d) || d < 0 || d > 3600)
+                      return inQuotes(v) + " is not a number of seconds from 0 to 3600";
+                  o.adsReadyAfter = d;
+                  return std::string();
+              });
+        text("--ad-server", "URL", "VAST ad server address template (overrides the adServer setting)",
+             o.adServer);
         flag("-h,--help", "this text", o.help);
     }
 
@@ -179,8 +205,21 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
         error = "--record and --replay cannot be used together";
         return false;
     }
-    if (!o.screenshot.empty() && o.frames < 0) {
-        error = "--screenshot needs --frames N";
+    if (!o.screenshot.empty()) {
+        // A screenshot is of a drawn frame: only a windowed run of at least one frame has one.
+        const char* why = o.frames < 0    ? "--screenshot needs --frames N"
+                          : o.frames == 0 ? "--screenshot needs at least one frame (--frames 1 or more)"
+                          : o.headless    ? "--screenshot cannot be used with --headless (nothing is drawn)"
+                          : !o.replay.empty()
+                              ? "--screenshot cannot be used with --replay (replays run headless)"
+                              : nullptr;
+        if (why) {
+            error = why;
+            return false;
+        }
+    }
+    if (!o.adServer.empty() && o.adServer.rfind("http://", 0) != 0 && o.adServer.rfind("https://", 0) != 0) {
+        error = "--ad-server: " + inQuotes(o.adServer) + " is not an http or https address";
         return false;
     }
     return true;

@@ -26,7 +26,12 @@ struct AppOptions {
     std::string logLevel = "info";
     std::string screenshot;
     std::string record, replay, autoplay;
+    std::string analyticsServer; // empty: the setting
     bool help = false;
+    // Advertisements: a scripted result (finished, skipped, failed, never) instead of the real service.
+    std::string ads;
+    double adsReadyAfter = 0.5;
+    std::string adServer; // overrides the adServer setting
 };
 
 // Parses argv; on error returns false with a message naming the argument.

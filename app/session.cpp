@@ -3,6 +3,42 @@
 #include "game/register.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/vast_ads.hpp"
+
+namespace {
+
+bool keptFlag(const eb::Json& object) {
+    auto it = object.find("keep");
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+// A game started at a later scene still has what the first scene keeps
+// across loads (the services, the music keeper): those objects are made
+// first, as if the first scene had run.
+void loadKeptObjectsOfFirstScene(eb::Engine& engine) {
+    const eb::SceneEntry& first = engine.sceneList().front();
+    try {
+        eb::Json scene = eb::ContentLoader::parseFile(first.file);
+        eb::Json kept = eb::Json::array();
+        auto objects = scene.find("objects");
+        if (objects == scene.end() || !objects->is_array()) return;
+        for (const eb::Json& o : *objects) {
+            if (!o.is_object()) continue;
+            bool keep = keptFlag(o);
+            if (auto t = o.find("template"); !keep && t != o.end() && t->is_string())
+                keep = keptFlag(engine.loader().getTemplate(t->get<std::string>()).data->root);
+            if (keep) kept.push_back(o);
+        }
+        if (kept.empty()) return;
+        if (!engine.loadSceneFromJson({{"objects", kept}}, first.name, 0, first.file.string()))
+            eb::log::warning("The objects kept by \"" + first.name + "\" could not be made");
+    } catch (const eb::ContentError& e) {
+        eb::log::warning("The objects kept by \"" + first.name + "\" could not be made: " + e.what());
+    }
+}
+
+} // namespace
 
 std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& error, int& exitCode) {
     auto engine = std::make_unique<eb::Engine>(eb::Engine::Options{s.content, s.data, s.seed});
@@ -11,6 +47,7 @@ std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& err
     engine->prefs().open(s.data / "prefs.json");
     exitCode = 1;
     if (!engine->loadSettings(error)) return nullptr;
+    if (s.beforeStart) s.beforeStart(*engine);
     if (!engine->loadSceneList(error)) return nullptr;
     if (engine->sceneList().empty()) {
         error = (s.content / "scenes.json").string() + ": the scene list is empty";
@@ -22,6 +59,7 @@ std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& err
         exitCode = 2;
         return nullptr;
     }
+    if (start != engine->sceneList().front().name) loadKeptObjectsOfFirstScene(*engine);
     if (!engine->loadSceneNow(start)) {
         error = "the start scene \"" + start + "\" could not be loaded";
         return nullptr;
@@ -29,8 +67,33 @@ std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& err
     return engine;
 }
 
+void installAdService(eb::Engine& engine, const AdSetup& setup) {
+    using namespace eb::services;
+    if (!setup.scripted.empty()) {
+        ScriptedAds::Mode mode{};
+        ScriptedAds::parseMode(setup.scripted, mode);
+        installAds(std::make_unique<ScriptedAds>(mode, static_cast<float>(setup.readyAfter)));
+        return;
+    }
+    VastAdsConfig config;
+    config.contentDir = engine.options().contentDir;
+    config.serverTemplate = setup.server;
+    if (config.serverTemplate.empty()) {
+        auto it = engine.settings().find("adServer");
+        if (it != engine.settings().end() && it->is_string()) config.serverTemplate = it->get<std::string>();
+    }
+    if (!config.serverTemplate.empty() && !vast::webAddress(config.serverTemplate)) {
+        eb::log::warning("Setting \"adServer\" is not an http or https address; only house ads are shown");
+        config.serverTemplate.clear();
+    }
+    std::string error;
+    if (!loadHouseAds(config.contentDir, config, error)) eb::log::warning("No house ads: " + error);
+    installAds(std::make_unique<VastAds>(std::move(config)));
+}
+
 Outcome outcomeFromLog() {
-    if (eb::log::contains("The Level is Completed")) return Outcome::Won;
+    // A boss fight is won when the boss dies; its fall then plays out by itself.
+    if (eb::log::contains("The Level is Completed") || eb::log::contains("BOSS IS DEAD")) return Outcome::Won;
     if (eb::log::contains("The Game is Over")) return Outcome::Lost;
     return Outcome::Running;
 }

@@ -2,6 +2,7 @@
 #include "game/register.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -18,15 +19,13 @@ public:
 };
 
 struct BenchWorld {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("eb_bench_" + std::to_string(::getpid()));
+    ebtest::TempDir dir{"bench_core"};
     eb::Engine engine{{dir / "content", dir / "data", 1}};
     BenchWorld() {
         eb::log::setLevel(eb::LogLevel::Error);
         registerGameTypes(engine);
         engine.types().add<Tick>("Tick");
     }
-    ~BenchWorld() { std::filesystem::remove_all(dir); }
 };
 
 eb::Json sceneOf(int count) {

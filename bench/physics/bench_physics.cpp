@@ -4,6 +4,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/physics/physics.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -104,7 +105,7 @@ eb::Json courseScene(int n) {
 }
 
 void BM_PhysicsStepEngine(benchmark::State& state) {
-    auto dir = std::filesystem::temp_directory_path() / ("eb_bench_physics_" + std::to_string(::getpid()));
+    ebtest::TempDir dir("bench_physics");
     {
         eb::Engine engine({dir / "content", dir / "data", 1});
         eb::log::setLevel(eb::LogLevel::Error);
@@ -125,7 +126,6 @@ void BM_PhysicsStepEngine(benchmark::State& state) {
         state.counters["contacts/step"] =
             benchmark::Counter(ball->contacts, benchmark::Counter::kAvgIterations);
     }
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PhysicsStepEngine)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
 #include "tests/savefile/five_balls.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -12,8 +13,8 @@
 // The whole save of a five-ball shop: encode, temporary file, flush, rename.
 static void BM_SavingToDisk(benchmark::State& state) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("eb_bench_shop_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    ebtest::TempDir tmp("bench_shop");
+    const fs::path& dir = tmp.path();
     eb::log::setLevel(eb::LogLevel::Off);
     {
         eb::Engine engine({{}, dir, 1});
@@ -31,6 +32,5 @@ static void BM_SavingToDisk(benchmark::State& state) {
             service->Saving();
         eb::Statics::resetAll();
     }
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_SavingToDisk);

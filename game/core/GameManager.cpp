@@ -136,5 +136,7 @@ void GameManager::reflect(eb::TypeBuilder<GameManager>& t) {
         .op("Continue3", &GameManager::Continue3)
         .op("ContinueGame", &GameManager::ContinueGame)
         .op("Restart", &GameManager::Restart)
-        .op("LevelComplete", &GameManager::LevelComplete);
+        .op("LevelComplete", &GameManager::LevelComplete)
+        .classField("gameHasEnded", &GameManager::gameHasEnded)
+        .classField("stopTimer", &GameManager::stopTimer);
 }

@@ -28,7 +28,11 @@ void LoadData::LoadInfo() {
 }
 
 void LoadData::SaveInfo() {
-    withSaveService([](SaveLoad& s) { s.Saving(); });
+    // Only reading forgives a missing catalogue; a save that cannot happen is
+    // reported to whoever asked for it (a button's handler logs it).
+    if (!SaveLoad::saveLoad)
+        throw MissingObjectError("no save service is registered; the shop was not saved");
+    SaveLoad::saveLoad.get()->Saving();
 }
 
 void LoadData::reflect(eb::TypeBuilder<LoadData>& t) {

@@ -74,7 +74,12 @@ void StarPickup::LoadPlayer() {
         ball = &RedBall;
         break;
     default:
-        return;
+        // A save file from a later version (or a damaged one) must not leave the
+        // level without a ball; the stored choice itself is left as it is.
+        eb::log::warning("The selected ball " + std::to_string(currentWeaponID) +
+                         " is not one of 1 to 5; ball 1 is played");
+        ball = &BlueBall;
+        break;
     }
     if (!*ball || !SpawnPosition) {
         eb::log::error("StarPickup on '" + object()->name() + "': no " +
@@ -114,5 +119,8 @@ void StarPickup::reflect(eb::TypeBuilder<StarPickup>& t) {
         .op("LoadPlayer", &StarPickup::LoadPlayer)
         .op("MakeSingleton", &StarPickup::MakeSingleton)
         .op("saveScore", &StarPickup::saveScore)
-        .op("saveGem", &StarPickup::saveGem);
+        .op("saveGem", &StarPickup::saveGem)
+        .classField("instance", &StarPickup::instance)
+        .classField("score", &StarPickup::score)
+        .classField("gem", &StarPickup::gem);
 }

@@ -6,9 +6,8 @@
 #include "game/core/StarPickup.hpp"
 #include "game/core/names.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/statics.hpp"
 
-// Component types of this subsystem and the resets of its class-wide fields.
+// Component types of this subsystem (their class-wide fields are declared in reflect()).
 void registerCoreTypes(eb::Engine& engine) {
     auto& types = engine.types();
     types.add<GameManager>("GameManager");
@@ -18,16 +17,6 @@ void registerCoreTypes(eb::Engine& engine) {
     types.add<LoadData>("LoadData");
     types.add<PlayerSpawn>("PlayerSpawn");
     types.add<BreakablePoint>("BreakablePoint");
-
-    eb::Statics::add("GameManager", [] {
-        GameManager::gameHasEnded = false;
-        GameManager::stopTimer = false;
-    });
-    eb::Statics::add("StarPickup", [] {
-        StarPickup::instance = nullptr;
-        StarPickup::score = 0;
-        StarPickup::gem = 0;
-    });
 
     // The types the game reads its stored keys with, so that a value stored
     // with another type is converted or kept aside rather than read as 0.

@@ -109,5 +109,6 @@ void DestroyByContact2::reflect(eb::TypeBuilder<DestroyByContact2>& t) {
         .field("Tagz", &DestroyByContact2::Tagz)
         .field("GemValue", &DestroyByContact2::GemValue)
         .op("PlayerDeath", &DestroyByContact2::PlayerDeath)
-        .op("addPoint", &DestroyByContact2::addPoint);
+        .op("addPoint", &DestroyByContact2::addPoint)
+        .classField("FeverCount", &DestroyByContact2::FeverCount);
 }

@@ -3,8 +3,8 @@
 #include "game/core/GameManager.hpp"
 #include "game/core/names.hpp"
 #include "game/hazards/DestroyByContact.hpp"
-#include "game/hazards/ScaleTween.hpp"
 #include "game/hazards/contact.hpp"
+#include "platform/present/scene/facilities.hpp"
 
 namespace {
 eb::SceneObject* fireSpawnPoint() {
@@ -79,7 +79,8 @@ void FeverBar::reflect(eb::TypeBuilder<FeverBar>& t) {
         .field("colorToTurnTo", &FeverBar::colorToTurnTo)
         .op("FeverActivate", &FeverBar::FeverActivate)
         .op("CoolDown", &FeverBar::CoolDown)
-        .op("offFever", &FeverBar::offFever);
+        .op("offFever", &FeverBar::offFever)
+        .classField("setFeveractive", &FeverBar::setFeveractive);
 }
 
 // ---- FeverActivator ----
@@ -104,11 +105,11 @@ void FeverActivator::feverCoolDown() {
 }
 
 void FeverActivator::AnimateBar() {
-    ScaleXTween::scaleX(FeverMeter.get(), 0.0f, CurrentFever);
+    eb::tweenScaleX(FeverMeter.get(), 0.0f, CurrentFever);
 }
 
 void FeverActivator::AnimateBarUp() {
-    ScaleXTween::scaleX(FeverMeter.get(), 1.0f, CurrentFever);
+    eb::tweenScaleX(FeverMeter.get(), 1.0f, CurrentFever);
 }
 
 eb::Routine FeverActivator::CheckIfActive() {
@@ -127,7 +128,8 @@ void FeverActivator::reflect(eb::TypeBuilder<FeverActivator>& t) {
         .op("feverCoolDown", &FeverActivator::feverCoolDown)
         .op("AnimateBar", &FeverActivator::AnimateBar)
         .op("AnimateBarUp", &FeverActivator::AnimateBarUp)
-        .routine("CheckIfActive", &FeverActivator::CheckIfActive);
+        .routine("CheckIfActive", &FeverActivator::CheckIfActive)
+        .classField("setFeveractive", &FeverActivator::setFeveractive);
 }
 
 // ---- FeverDestruction ----

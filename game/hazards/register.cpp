@@ -4,9 +4,8 @@
 #include "game/hazards/Fever.hpp"
 #include "game/hazards/Spawner.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/statics.hpp"
 
-// Component types of this subsystem and the resets of its class-wide fields.
+// Component types of this subsystem (their class-wide fields are declared in reflect()).
 void registerHazardsTypes(eb::Engine& engine) {
     auto& types = engine.types();
     types.add<Spawner>("Spawner");
@@ -19,8 +18,4 @@ void registerHazardsTypes(eb::Engine& engine) {
     types.add<FeverBar>("FeverBar");
     types.add<FeverActivator>("FeverActivator");
     types.add<FeverDestruction>("FeverDestruction");
-
-    eb::Statics::add("DestroyByContact2", [] { DestroyByContact2::FeverCount = 0; });
-    eb::Statics::add("FeverBar", [] { FeverBar::setFeveractive = false; });
-    eb::Statics::add("FeverActivator", [] { FeverActivator::setFeveractive = false; });
 }

@@ -131,3 +131,16 @@ void BossTimerScene::reflect(eb::TypeBuilder<BossTimerScene>& t) {
         .field("levelToLoad", &BossTimerScene::levelToLoad)
         .op("loadScene", &BossTimerScene::loadScene);
 }
+
+void BossPacer::update() {
+    // A new ball after a continue is found again by its tag.
+    if (!target_) target_ = eb::engine().findWithTag(targetTag);
+    if (!target_) return;
+    eb::SceneObject* self = object();
+    eb::Vec3 p = self->position();
+    self->setPosition({target_->position().x + lead, p.y, p.z});
+}
+
+void BossPacer::reflect(eb::TypeBuilder<BossPacer>& t) {
+    t.field("targetTag", &BossPacer::targetTag).field("lead", &BossPacer::lead);
+}

@@ -65,3 +65,17 @@ public:
     void loadScene();
     static void reflect(eb::TypeBuilder<BossTimerScene>& t);
 };
+
+// Keeps a boss a fixed distance ahead of the ball along the course, so it
+// faces the ball for the whole fight; height and lane stay as placed.
+class BossPacer : public eb::Behaviour {
+public:
+    std::string targetTag = "Player";
+    float lead = 18;
+
+    void update() override;
+    static void reflect(eb::TypeBuilder<BossPacer>& t);
+
+private:
+    eb::Ref<eb::SceneObject> target_;
+};

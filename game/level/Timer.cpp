@@ -12,6 +12,13 @@ std::string withoutAll(std::string s, const std::string& part) {
 }
 } // namespace
 
+void Timer::awake() {
+    // A completed level froze the counter; the next attempt starts it afresh
+    // (left frozen, every later level would show the old distance standing still).
+    GameManager::stopTimer = false;
+    timePassed = 0;
+}
+
 void Timer::update() {
     if (GameManager::stopTimer) return;
     timePassed += eb::time().deltaTime;
@@ -21,5 +28,5 @@ void Timer::update() {
 }
 
 void Timer::reflect(eb::TypeBuilder<Timer>& t) {
-    t.field("CountUpText", &Timer::CountUpText);
+    t.field("CountUpText", &Timer::CountUpText).classField("timePassed", &Timer::timePassed);
 }

@@ -7,10 +7,11 @@
 
 class Timer : public eb::Behaviour {
 public:
-    // Never reset: the distance carries on across restarts and scenes.
+    // The distance of this attempt: each level start (and restart) counts from 0.
     static inline float timePassed = 0;
     eb::Ref<eb::Text> CountUpText;
 
+    void awake() override;
     void update() override;
     static void reflect(eb::TypeBuilder<Timer>& t);
 

@@ -3,13 +3,14 @@
 #include "game/level/Boss.hpp"
 #include "game/level/CameraFollow.hpp"
 #include "game/level/DeathConfetti.hpp"
+#include "game/level/LevelStars.hpp"
+#include "game/level/Platforms.hpp"
 #include "game/level/TimeBar.hpp"
 #include "game/level/Timer.hpp"
 #include "game/level/TimerCountdown.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/statics.hpp"
 
-// Component types of this subsystem and the resets of its class-wide fields.
+// Component types of this subsystem (their class-wide fields are declared in reflect()).
 void registerLevelTypes(eb::Engine& engine) {
     auto& r = engine.types();
     r.add<Timer>("Timer");
@@ -21,5 +22,8 @@ void registerLevelTypes(eb::Engine& engine) {
     r.add<BossDeath>("BossDeath");
     r.add<BossTimerScene>("BossTimerScene");
     r.add<DeathConfetti>("DeathConfetti");
-    eb::Statics::add("Timer", [] { Timer::timePassed = 0; });
+    r.add<BossPacer>("BossPacer");
+    r.add<LevelStars>("LevelStars");
+    r.add<MovingPlatform>("MovingPlatform");
+    r.add<SinkingPlatform>("SinkingPlatform");
 }

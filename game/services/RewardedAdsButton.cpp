@@ -61,10 +61,15 @@ void ShowClaimPanel::ClaimPanel() {
     if (rewardPanel) rewardPanel->setActive(true);
 }
 
+void ShowClaimPanel::HideClaim() {
+    if (rewardPanel) rewardPanel->setActive(false);
+}
+
 void ShowClaimPanel::reflect(eb::TypeBuilder<ShowClaimPanel>& t) {
     t.field("rewardPanel", &ShowClaimPanel::rewardPanel)
         .op("LoadClaim", &ShowClaimPanel::LoadClaim)
-        .op("ClaimPanel", &ShowClaimPanel::ClaimPanel);
+        .op("ClaimPanel", &ShowClaimPanel::ClaimPanel)
+        .op("HideClaim", &ShowClaimPanel::HideClaim);
 }
 
 void adCoins::AddCoins() {

@@ -30,6 +30,8 @@ public:
     eb::Ref<eb::SceneObject> rewardPanel; // hidden by content until a reward is earned
     void LoadClaim();
     void ClaimPanel();
+    // Hides the panel again once claimed (content binds it after AddCoins).
+    void HideClaim();
     static void reflect(eb::TypeBuilder<ShowClaimPanel>& t);
 };
 

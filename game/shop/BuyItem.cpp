@@ -10,7 +10,9 @@ void BuyItem::start() {
 void BuyItem::BuyCheck() {
     // currentMoney is only read at first frame; the live balance is checked too
     // so that gems spent since then cannot drive the balance below zero.
-    if (ballPrice <= currentMoney && ballPrice <= shop::gemBalance() && !isLink && !isBought) {
+    if (ballPrice <= currentMoney && !isLink && !isBought) {
+        // Affordable when the shop opened but spent since: nothing happens (no page opens).
+        if (ballPrice > shop::gemBalance()) return;
         shop::payGems(ballPrice);
         isBought = true;
         return;

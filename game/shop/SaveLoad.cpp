@@ -75,5 +75,8 @@ void SaveLoad::delete_() {
 }
 
 void SaveLoad::reflect(eb::TypeBuilder<SaveLoad>& t) {
-    t.op("Saving", &SaveLoad::Saving).op("Loading", &SaveLoad::Loading).op("delete", &SaveLoad::delete_);
+    t.op("Saving", &SaveLoad::Saving)
+        .op("Loading", &SaveLoad::Loading)
+        .op("delete", &SaveLoad::delete_)
+        .classField("saveLoad", &SaveLoad::saveLoad);
 }

@@ -147,7 +147,8 @@ void WeaponShop::reflect(eb::TypeBuilder<WeaponShop>& t) {
         .field("itemHolderPrefab", &WeaponShop::itemHolderPrefab)
         .field("grid", &WeaponShop::grid)
         .op("FillList", &WeaponShop::FillList)
-        .op("UpdateBuyButtons", &WeaponShop::UpdateBuyButtons);
+        .op("UpdateBuyButtons", &WeaponShop::UpdateBuyButtons)
+        .classField("weaponShop", &WeaponShop::weaponShop);
 }
 
 // ---------------------------------------------------------------- ItemHolder

@@ -24,7 +24,8 @@ public:
             .field("GemIcon", &StorePanel::GemIcon)
             .field("CostText", &StorePanel::CostText)
             .field("ballName", &StorePanel::ballName)
-            .field("ballPrefab", &StorePanel::ballPrefab);
+            .field("ballPrefab", &StorePanel::ballPrefab)
+            .classField("isUsing", &StorePanel::isUsing);
     }
 };
 

@@ -6,9 +6,8 @@
 #include "game/shop/WeaponShop.hpp"
 #include "game/shop/holders.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/statics.hpp"
 
-// Component types of this subsystem and the resets of its class-wide fields.
+// Component types of this subsystem (their class-wide fields are declared in reflect()).
 void registerShopTypes(eb::Engine& engine) {
     auto& types = engine.types();
     types.add<SaveLoad>("SaveLoad");
@@ -21,8 +20,4 @@ void registerShopTypes(eb::Engine& engine) {
     types.add<Cannon>("Cannon");
     types.add<CannonArray>("CannonArray");
     types.add<ShopSync>("ShopSync");
-
-    eb::Statics::add("SaveLoad", [] { SaveLoad::saveLoad = nullptr; });
-    eb::Statics::add("WeaponShop", [] { WeaponShop::weaponShop = nullptr; });
-    eb::Statics::add("StorePanel", [] { StorePanel::isUsing = false; });
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The engine: owns the running scene, the frame, time, input, routines,
-// timed calls, content and the platform systems.
+// The engine: owns the running scene and runs the frame. Timed calls and
+// routines live in its scheduler, the scene list and settings in its scene
+// manager, object placement in placement.cpp.
 #include "platform/core/content.hpp"
 #include "platform/core/device.hpp"
 #include "platform/core/object.hpp"
@@ -8,7 +9,10 @@
 #include "platform/core/random.hpp"
 #include "platform/core/reflect.hpp"
 #include "platform/core/routine.hpp"
+#include "platform/core/scenes.hpp"
+#include "platform/core/scheduler.hpp"
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +22,15 @@
 
 namespace eb {
 
+// A longer frame (a stall, a breakpoint) counts as this many seconds.
+inline constexpr float kMaxFrameSeconds = 0.1f;
+// Fixed steps one frame may run; a frame further behind drops the rest.
+inline constexpr int kMaxStepsPerFrame = 8;
+// A fixed step is due this close to its time (float frame times add up short).
+inline constexpr double kStepEpsilon = 1e-7;
+// A timed call, wait or delayed removal is due this close to its time.
+inline constexpr double kTimeEpsilon = 1e-9;
+
 struct Time {
     float deltaTime = 0;         // scaled frame time; the step inside a physics step
     float unscaledDeltaTime = 0; // real (or fixed) frame time before scaling
@@ -26,11 +39,12 @@ struct Time {
     float fixedDeltaTime = 0.02f;
     std::uint64_t frameCount = 0;
     bool inFixedStep = false;
+    double fixedAccumulator = 0; // game time not yet covered by fixed steps
 };
 
 struct Input {
-    bool pointerPressed = false;  // a press began during this frame
-    Vec2 pointer{};               // in window pixels
+    bool pointerPressed = false; // a press began during this frame (a play press unless the UI took it)
+    Vec2 pointer{-1, -1};        // in window pixels; off screen for presses with no place (keys, scripts)
     std::vector<int> keysPressed; // key codes that went down this frame
     // The back key: Escape on a desktop, the system back button on phones.
     static constexpr int kBackKey = 27;
@@ -49,15 +63,18 @@ public:
     virtual void onFixedStep(float /*dt*/) {} // after the physics-step hooks
     virtual void onLateFrame(float /*dt*/) {} // tweens, shakes, particles
     virtual void onRender() {}
-    virtual void onBeforeRemovals() {}
-    virtual void onSceneUnloading() {}
-    virtual void onSceneLoaded() {}
+    virtual void onSceneLoaded() {} // the new scene's settings are readable, its objects not yet built
 };
 
-struct SceneEntry {
-    std::string name;
-    std::filesystem::path file;
-};
+// Runs one hook of a component; what it throws is logged and the frame goes on.
+void logHookFailure(const Component* c, const char* hook, const char* what);
+template <class F> void guarded(const Component* c, const char* hook, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        logHookFailure(c, hook, e.what());
+    }
+}
 
 class Engine {
 public:
@@ -96,29 +113,35 @@ public:
         return nullptr;
     }
 
+    SceneManager& scenes() { return scenes_; }
+    const SceneManager& scenes() const { return scenes_; }
+    Scheduler& scheduler() { return scheduler_; }
+
     // ---- Settings (content/settings.json) ----
-    bool loadSettings(std::string& error);
+    bool loadSettings(std::string& error) { return scenes_.loadSettings(error); }
     // A string setting; a missing one logs a warning and reads as `def`.
-    std::string setting(std::string_view key, const std::string& def = "") const;
-    Json& settings() { return settings_; }
+    std::string setting(std::string_view key, const std::string& def = "") const {
+        return scenes_.setting(key, def);
+    }
+    Json& settings() { return scenes_.settings(); }
 
     // ---- Scenes ----
     // The scene list (build order). Reads content/scenes.json.
-    bool loadSceneList(std::string& error);
-    void setSceneList(std::vector<SceneEntry> list) { sceneList_ = std::move(list); }
-    const std::vector<SceneEntry>& sceneList() const { return sceneList_; }
-    int buildIndexOf(std::string_view name) const;
+    bool loadSceneList(std::string& error) { return scenes_.loadSceneList(error); }
+    void setSceneList(std::vector<SceneEntry> list) { scenes_.setSceneList(std::move(list)); }
+    const std::vector<SceneEntry>& sceneList() const { return scenes_.sceneList(); }
+    int buildIndexOf(std::string_view name) const { return scenes_.buildIndexOf(name); }
     // Requests take effect at the end of the frame. Unknown names log an error.
-    void loadScene(std::string_view name);
-    void loadScene(int buildIndex);
+    void loadScene(std::string_view name) { scenes_.request(name); }
+    void loadScene(int buildIndex) { scenes_.request(buildIndex); }
     // Loads at once (start-up, tests). False when refused; the running scene stays.
     bool loadSceneNow(std::string_view name);
     bool loadSceneFromJson(const Json& scene, const std::string& name, int buildIndex,
                            const std::string& file);
-    const std::string& sceneName() const { return sceneName_; }
-    int sceneBuildIndex() const { return sceneIndex_; }
-    const Json& sceneSettings() const { return sceneSettings_; }
-    bool sceneLoadPending() const { return pendingLoad_.has_value(); }
+    const std::string& sceneName() const { return scenes_.name(); }
+    int sceneBuildIndex() const { return scenes_.buildIndex(); }
+    const Json& sceneSettings() const { return scenes_.sceneSettings(); }
+    bool sceneLoadPending() const { return scenes_.pending(); }
 
     // ---- Objects ----
     SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr);
@@ -128,7 +151,6 @@ public:
     SceneObject* spawn(const TemplateRef& t);
     void destroy(SceneObject* obj, float delaySeconds = 0);
     void keepAcrossLoads(SceneObject* obj);
-    void setActive(SceneObject* obj, bool active);
     const std::vector<std::shared_ptr<SceneObject>>& objects() const { return objects_; }
     SceneObject* findByName(std::string_view name) const;
     SceneObject* findWithTag(std::string_view tag) const;
@@ -152,16 +174,16 @@ public:
     // ---- Frame ----
     // One whole frame with the given real frame time (seconds).
     void frame(float realDeltaSeconds);
-    // Hook called for rendering and presenting (windowed runs).
-    std::function<void()> renderHook;
 
-    // ---- Timed calls and routines ----
-    void invoke(Behaviour* b, std::string_view operation, float delay);
-    void cancelInvokes(Behaviour* b);
-    void startRoutine(Behaviour* b, Routine&& r);
-    bool startRoutine(Behaviour* b, std::string_view name);
-    void stopRoutines(Behaviour* b);
-    std::size_t routineCount() const { return routines_.size(); }
+    // ---- Timed calls and routines (the scheduler's) ----
+    void invoke(Behaviour* b, std::string_view operation, float delay) {
+        scheduler_.invoke(b, operation, delay);
+    }
+    void cancelInvokes(Behaviour* b) { scheduler_.cancelInvokes(b); }
+    void startRoutine(Behaviour* b, Routine&& r) { scheduler_.startRoutine(b, std::move(r)); }
+    bool startRoutine(Behaviour* b, std::string_view name) { return scheduler_.startRoutine(b, name); }
+    void stopRoutines(Behaviour* b) { scheduler_.stopRoutines(b); }
+    std::size_t routineCount() const { return scheduler_.routineCount(); }
 
     // Calls a behaviour's registered operation by name (bindings, timeline events).
     static bool callOperation(Component& c, std::string_view op);
@@ -181,16 +203,18 @@ private:
     void runStarts();
     void runFixedSteps();
     void runUpdates();
-    void runTimedCalls();
-    void runRoutines();
     void endOfFrame();
     void removeNow(SceneObject* obj);
-    void markRemoved(SceneObject* obj, std::vector<SceneObject*>& out);
-    void doPendingLoad();
+    // Takes a subtree out of the scene at once (children first); freed by purgeRemoved.
+    void markRemoved(SceneObject* obj);
     // Drops removed objects from every list, in an order that frees nothing still listed.
     void purgeRemoved();
     bool buildScene(const Json& scene, const std::string& file,
                     std::vector<std::shared_ptr<SceneObject>>& built, Json& settings);
+    // Behaviours that take part in the frame's steps (update, fixedUpdate).
+    static bool stepping(const Behaviour* b) {
+        return !b->removed_ && b->enabled && b->owner_->activeInHierarchy_;
+    }
     void disableComponents(SceneObject* obj);
     void enableComponents(SceneObject* obj);
 
@@ -204,13 +228,8 @@ private:
     Device device_;
     std::unique_ptr<ContentLoader> loader_;
     std::vector<std::unique_ptr<System>> systems_;
-
-    Json settings_ = Json::object();
-    std::vector<SceneEntry> sceneList_;
-    std::string sceneName_;
-    int sceneIndex_ = -1;
-    Json sceneSettings_ = Json::object();
-    std::optional<std::pair<std::string, int>> pendingLoad_;
+    SceneManager scenes_;
+    Scheduler scheduler_;
 
     std::vector<std::shared_ptr<SceneObject>> objects_;
     std::uint32_t nextId_ = 1;
@@ -223,22 +242,6 @@ private:
         double at;
     };
     std::vector<DelayedRemoval> delayedRemovals_;
-    double accumulator_ = 0;
-
-    struct TimedCall {
-        Behaviour* b;
-        std::weak_ptr<Object> alive;
-        std::string op;
-        double at;
-        std::uint64_t seq;
-    };
-    std::vector<TimedCall> timedCalls_;
-    std::uint64_t timedSeq_ = 0;
-    struct RoutineSlot {
-        Behaviour* b;
-        Routine::Handle h;
-    };
-    std::vector<RoutineSlot> routines_;
 };
 
 // Short-hands for behaviours.

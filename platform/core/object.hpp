@@ -87,8 +87,11 @@ public:
     const TypeInfo* typeInfo() const { return type_; }
     template <class T> T* get() const;
 
-    // Engine notifications for built-in components (physics, rendering...).
-    // Called when the component starts or stops taking part in the scene.
+    // Built-in components (physics, rendering...); behaviours use the hooks below.
+    // onEnable: its object became active in the scene (load, spawn, setActive, added in code), before any
+    //   behaviour's awake of that change; registers with systems. Fields are loaded; other objects may not
+    //   be.
+    // onDisable: its object went inactive or is being removed; unregisters. Must not remove or spawn.
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual bool isBehaviour() const { return false; }
@@ -104,15 +107,24 @@ private:
 
 class Routine;
 
+// A game behaviour. Its hooks, in the order a frame reaches them; a hook that
+// throws is logged and the frame goes on.
 class Behaviour : public Component {
 public:
-    // Lifecycle hooks.
+    // awake: once, when its object is first active in the scene, inside the load, spawn or setActive call,
+    //   after every reference field of the scene resolved; may find, spawn and set up others.
     virtual void awake() {}
+    // start: once, at the start of the first frame after awake in which it is enabled and active.
     virtual void start() {}
+    // update: every frame while enabled and active, after the fixed steps; scaled time in time().deltaTime.
     virtual void update() {}
+    // fixedUpdate: every fixed step (0..8 a frame) while enabled and active, before the physics step.
     virtual void fixedUpdate() {}
+    // onTriggerEnter / onCollisionEnter: after a physics step, once when a contact begins, enabled or not
+    //   (active objects only); may remove, spawn and move objects.
     virtual void onTriggerEnter(const TriggerContact&) {}
     virtual void onCollisionEnter(const Collision&) {}
+    // Removal (Engine::destroy) takes effect at the end of the frame; routines and timed calls end with it.
     bool isBehaviour() const override { return true; }
 
     bool enabled = true;
@@ -134,7 +146,6 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool queuedStart_ = false;
-    bool inUpdate_ = false;
 };
 
 class SceneObject : public Object {
@@ -213,7 +224,6 @@ public:
 private:
     friend class Engine;
     friend struct ContentLoader;
-    void refreshActive(bool parentActive);
 
     std::string name_;
     std::string tag_ = "Untagged";

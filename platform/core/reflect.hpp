@@ -174,7 +174,8 @@ public:
         return *this;
     }
     // A class-wide field, put back to `start` for every fresh run.
-    template <class V> TypeBuilder& classField(const std::string& name, V* field, V start = V{}) {
+    template <class V>
+    TypeBuilder& classField(const std::string& name, V* field, std::type_identity_t<V> start = V{}) {
         info_.classFields.push_back(
             {name, [field] { return saveField(*field); }, [field, start] { *field = start; }});
         return *this;
@@ -389,6 +390,8 @@ template <class T> Json saveField(const T& v) {
         return v ? Json("(set)") : Json(nullptr);
     else if constexpr (requires { FieldCodec<T>::save(v); })
         return FieldCodec<T>::save(v);
+    else if constexpr (requires { v.get()->object(); }) // a kept component (Keep<T>)
+        return savePath(v.get() ? v.get()->object() : nullptr);
     else
         return Json("(not readable)");
 }

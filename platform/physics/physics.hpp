@@ -151,6 +151,9 @@ public:
     static void reflect(TypeBuilder<CapsuleCollider>& t);
 };
 
+// Gravity of a scene that sets none.
+inline constexpr Vec3 kDefaultGravity{0, -9.81f, 0};
+
 // World gravity of the running scene (content: scene settings "gravity").
 Vec3 physicsGravity();
 // Changes it for the running scene; the next scene load reads its own.

@@ -24,7 +24,7 @@ public:
 
     Vec3 gravity() const;
     void setGravity(const Vec3& g);
-    // How far the frame is between the last step and the next (0..1).
+    // How far the frame is between the last step and the next (0..1), from the engine's fixed-step time.
     float interpolationAlpha() const;
 
     struct Stats {
@@ -47,9 +47,7 @@ public:
 
     void renderPose(const RigidBody& rb, Vec3& position, Quat& rotation) const;
 
-    void onFrameStart() override;
     void onFixedStep(float dt) override;
-    void onLateFrame(float dt) override;
     void onSceneLoaded() override;
 
     struct Impl;

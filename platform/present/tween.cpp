@@ -90,12 +90,14 @@ void Tweens::update(float dt) {
     for (std::size_t i = 0; i < tweens_.size(); ++i) {
         Tween& t = tweens_[i];
         if (t.id == 0) continue;
+        // The first update reads the start value and already takes its step:
+        // a tween asked for during a frame moves in that frame, so one that is
+        // restarted every frame (the fever bar) still gets somewhere.
         if (!t.started) {
             t.from = t.get ? t.get() : 0.0f;
             t.started = true;
-        } else {
-            t.elapsed += dt;
         }
+        t.elapsed += dt;
         bool end = t.duration <= 0 || t.elapsed >= t.duration;
         float k = end ? 1.0f : ease(t.ease, t.elapsed / t.duration);
         // The last step lands on the target exactly, whatever the ease's rounding.

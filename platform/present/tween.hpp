@@ -30,8 +30,9 @@ class Tweens {
 public:
     using Id = std::uint32_t;
 
-    // Reads the start value with `get` on the first update after this call.
-    // A duration of 0 or less sets the target on that update.
+    // Reads the start value with `get` on the first update after this call,
+    // which also takes the first step. A duration of 0 or less sets the
+    // target on that update.
     Id to(std::function<float()> get, std::function<void(float)> set, float target, float duration,
           Ease e = Ease::Linear, std::function<void()> done = {});
     void cancel(Id id); // leaves the value where it is; `done` is not called

@@ -99,13 +99,13 @@ public:
     std::uint64_t dropped() const { return dropped_; }
     const std::string& error() const { return error_; }
 
-    // Opens or creates the queue. An unreadable file is set aside and a new one started.
-    bool open() {
+    // Opens or creates the queue. With `mend`, an unreadable file is set aside and a new one started.
+    bool open(bool mend) {
         if (db_) return true;
         std::error_code ec;
         fs::create_directories(file_.parent_path(), ec);
         int code = tryOpen();
-        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+        if (mend && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)) {
             fs::path aside = file_;
             aside += ".bad";
             log::warning("The analytics queue " + file_.string() + " is unreadable (" + error_ +
@@ -127,6 +127,7 @@ public:
                 std::size_t cap, std::uint64_t earlierDrops, std::uint64_t& droppedNow) {
         droppedNow = 0;
         if (!exec("BEGIN IMMEDIATE")) return false;
+        count_ = countRows(); // the uploads delete from it too
         {
             Statement add(db_, "INSERT INTO events(event_id, install_id, session_id, time, name, params)"
                                " VALUES(?, ?, ?, ?, ?, ?)");
@@ -205,7 +206,7 @@ public:
             return out;
         }
         Store s(file);
-        if (!s.open()) {
+        if (!s.open(false)) {
             error = s.error();
             return out;
         }
@@ -320,6 +321,7 @@ void AnalyticsQueue::stop() {
     }
     cancel_ = true;
     wake_.notify_all();
+    upload_.notify_all();
     if (worker_.joinable()) worker_.join();
     std::lock_guard lock(mutex_);
     started_ = false;
@@ -371,7 +373,7 @@ void AnalyticsQueue::run() {
     auto nextOpen = std::chrono::steady_clock::now();
     auto ensureOpen = [&] {
         if (store.ready() || std::chrono::steady_clock::now() < nextOpen) return store.ready();
-        if (store.open()) {
+        if (store.open(true)) {
             if (storageWarned)
                 log::info("The analytics queue " + queueFile(config_.dataDir).string() + " works again");
             storageWarned = false;
@@ -386,15 +388,11 @@ void AnalyticsQueue::run() {
         stats_.storageOk = store.ready();
         stats_.queued = store.count();
         stats_.dropped = store.dropped();
+        upload_.notify_all();
         return store.ready();
     };
 
     bool fullWarned = false, insertWarned = false;
-    int failures = 0;
-    bool failing = false;
-    auto nextUpload = std::chrono::steady_clock::now();
-    std::mt19937 jitter(std::random_device{}());
-
     auto storeNow = [&] {
         std::deque<Pending> batch;
         std::uint64_t upto = 0, earlierDrops = 0;
@@ -417,6 +415,12 @@ void AnalyticsQueue::run() {
             }
             if (ok) insertWarned = false;
         }
+        // Once for each time the queue fills up.
+        if (droppedNow > 0 && !fullWarned)
+            log::warning("The analytics queue is full (" + std::to_string(config_.maxQueued) +
+                         " events); the oldest are dropped (" + std::to_string(store.dropped()) +
+                         " dropped so far)");
+        fullWarned = (fullWarned || droppedNow > 0) && !(store.ready() && store.count() < config_.maxQueued);
         std::lock_guard lock(mutex_);
         if (!ok) {
             // Back in front of what came meanwhile, still within the cap.
@@ -427,54 +431,20 @@ void AnalyticsQueue::run() {
             }
             unsavedDrops_ += batch.size();
         }
-        if (droppedNow > 0 && !fullWarned) {
-            fullWarned = true;
-            log::warning("The analytics queue is full (" + std::to_string(config_.maxQueued) +
-                         " events); the oldest are dropped");
+        if (store.ready()) {
+            stats_.queued = store.count();
+            stats_.dropped = store.dropped();
         }
-        if (store.ready() && store.count() < config_.maxQueued) fullWarned = false;
-        stats_.queued = store.count();
-        stats_.dropped = store.dropped();
         stats_.storageOk = store.ready() && ok;
         storedCount_ = upto;
         stored_.notify_all();
+        if (ok && !batch.empty()) upload_.notify_all();
     };
 
-    auto uploadNow = [&] {
-        if (config_.server.empty() || !store.ready() || std::chrono::steady_clock::now() < nextUpload) return;
-        while (store.count() > 0 && !cancel_) {
-            std::int64_t first = 0, last = 0;
-            auto events = store.oldest(config_.batchSize, first, last);
-            if (events.empty()) return;
-            std::string body;
-            for (const auto& e : events)
-                body += e.toJson().dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-            http::Response r = http::post(config_.server, body, "application/x-ndjson", config_.http);
-            if (cancel_) return;
-            if (r.ok() && store.remove(first, last)) {
-                failures = 0;
-                if (failing) log::info("Analytics uploads work again");
-                failing = false;
-                std::lock_guard lock(mutex_);
-                stats_.uploaded += events.size();
-                stats_.queued = store.count();
-            } else {
-                ++failures;
-                auto delay = config_.retryFirst * (1LL << std::min(failures - 1, 20));
-                delay = std::min<std::chrono::milliseconds>(delay, config_.retryMax);
-                // Some spread, so that many players do not retry in step.
-                delay += std::chrono::milliseconds(
-                    std::uniform_int_distribution<long long>(0, delay.count() / 4)(jitter));
-                nextUpload = std::chrono::steady_clock::now() + delay;
-                if (!failing)
-                    log::warning("Analytics upload failed (" + (r.ok() ? store.error() : r.describe()) +
-                                 "); the events stay queued and are sent later");
-                failing = true;
-                return;
-            }
-            storeNow(); // keep memory small during a long catch-up
-        }
-    };
+    // Uploads run on a thread of their own: a collector that never answers
+    // must not keep new events from reaching the disk.
+    std::thread uploader;
+    if (!config_.server.empty()) uploader = std::thread([this] { runUploads(); });
 
     ensureOpen();
     for (;;) {
@@ -486,12 +456,78 @@ void AnalyticsQueue::run() {
         }
         storeNow();
         if (stop) break;
-        uploadNow();
     }
+    if (uploader.joinable()) uploader.join();
     storeNow();
     std::uint64_t dropped = stats().dropped;
     if (dropped > 0)
         log::info("Analytics: " + std::to_string(dropped) + " events dropped so far (queue full)");
+}
+
+void AnalyticsQueue::runUploads() {
+    Store store(queueFile(config_.dataDir));
+    int failures = 0;
+    bool failing = false;
+    auto nextTry = std::chrono::steady_clock::now();
+    std::mt19937 jitter(std::random_device{}());
+    for (;;) {
+        {
+            // Wakes for new events, for the end of a back-off, and to quit.
+            std::unique_lock lock(mutex_);
+            auto due = [&] {
+                return stopping_ ||
+                       (stats_.storageOk && stats_.queued > 0 && std::chrono::steady_clock::now() >= nextTry);
+            };
+            while (!due()) {
+                if (std::chrono::steady_clock::now() < nextTry)
+                    upload_.wait_until(lock, nextTry);
+                else
+                    upload_.wait_for(lock, std::chrono::seconds(1));
+            }
+            if (stopping_) return;
+        }
+        // The storing thread made the file usable; this connection only reads and deletes.
+        if (!store.open(false)) {
+            nextTry = std::chrono::steady_clock::now() + config_.retryFirst;
+            continue;
+        }
+        std::int64_t first = 0, last = 0;
+        auto events = store.oldest(config_.batchSize, first, last);
+        bool accepted = false;
+        std::string why;
+        if (!events.empty()) {
+            std::string body;
+            for (const auto& e : events)
+                body += e.toJson().dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+            http::Response r = http::post(config_.server, body, "application/x-ndjson", config_.http);
+            if (cancel_) return; // quitting: the batch stays queued for the next run
+            accepted = r.ok() && store.remove(first, last);
+            why = r.ok() ? store.error() : r.describe();
+        }
+        if (accepted) {
+            failures = 0;
+            if (failing) log::info("Analytics uploads work again");
+            failing = false;
+            std::lock_guard lock(mutex_);
+            stats_.uploaded += events.size();
+            stats_.queued = store.count();
+        } else if (!events.empty()) {
+            ++failures;
+            auto delay = config_.retryFirst * (1LL << std::min(failures - 1, 20));
+            delay = std::min<std::chrono::milliseconds>(delay, config_.retryMax);
+            // Some spread, so that many players do not retry in step.
+            delay += std::chrono::milliseconds(
+                std::uniform_int_distribution<long long>(0, delay.count() / 4)(jitter));
+            nextTry = std::chrono::steady_clock::now() + delay;
+            if (!failing)
+                log::warning("Analytics upload failed (" + why +
+                             "); the events stay queued and are sent later");
+            failing = true;
+        } else {
+            std::lock_guard lock(mutex_);
+            stats_.queued = store.count();
+        }
+    }
 }
 
 bool isWebAddress(const std::string& url) {

@@ -80,13 +80,14 @@ private:
     };
     class Store;
 
-    void run();
+    void run();        // stores what is sent
+    void runUploads(); // sends what is stored
 
     AnalyticsQueueConfig config_;
     std::string sessionId_;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_, stored_;
+    std::condition_variable wake_, stored_, upload_;
     std::deque<Pending> pending_;
     std::uint64_t sentCount_ = 0, storedCount_ = 0; // for flush()
     bool flushWanted_ = false, stopping_ = false, started_ = false;

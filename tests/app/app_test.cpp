@@ -1,6 +1,7 @@
 // The emberball command line and recorded input.
 #include "app/options.hpp"
 #include "app/replay.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -86,6 +87,12 @@ TEST(AppOptions, BadArgumentsNameTheProblem) {
         {{"--fly"}, "unknown argument \"--fly\""},
         {{"--record", "a", "--replay", "b"}, "cannot be used together"},
         {{"--screenshot", "x.png"}, "--screenshot needs --frames"},
+        {{"--dt", "1e-300"}, "--dt: \"1e-300\" is not a frame time in seconds (1e-4 to 1)"},
+        {{"--screenshot", "x.png", "--frames", "0"}, "needs at least one frame"},
+        {{"--screenshot", "x.png", "--frames", "5", "--headless"}, "cannot be used with --headless"},
+        {{"--screenshot", "x.png", "--frames", "5", "--replay", "r"}, "cannot be used with --replay"},
+        {{"--analytics-server", "ftp://x/"},
+         "--analytics-server: \"ftp://x/\" is not an http or https address"},
     };
     for (auto& c : cases) {
         AppOptions o;
@@ -168,7 +175,7 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("--content /no/such/folder: no such folder"), std::string::npos) << out;
 
-    auto dir = std::filesystem::temp_directory_path() / ("eb_app_" + std::to_string(::getpid()));
+    ebtest::TempDir dir("app");
     std::string base =
         std::string(EB_EMBERBALL_EXE) +
         " --headless --frames 240 --seed 5 --press-at 30,90 --log-level off --dump-prefs --data-dir ";
@@ -177,12 +184,11 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     std::string b = run(base + (dir / "b").string(), status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(a, b);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
-    auto dir = std::filesystem::temp_directory_path() / ("eb_sigterm_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    ebtest::TempDir tmp("sigterm");
+    auto dir = tmp / "data"; // made by the game
     std::string dataDir = dir.string();
     std::vector<std::string> args = {EB_EMBERBALL_EXE, "--headless", "--frames", "2000000000",  "--scene",
                                      "Level 1",        "--data-dir", dataDir,    "--log-level", "off"};
@@ -202,5 +208,4 @@ TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
     std::ifstream prefs(dir / "prefs.json");
     std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("CurrentLevel"), std::string::npos) << text;
-    std::filesystem::remove_all(dir);
 }

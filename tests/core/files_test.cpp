@@ -1,4 +1,5 @@
 #include "platform/core/files.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -6,33 +7,29 @@
 namespace fs = std::filesystem;
 
 TEST(Files, AtomicWriteReplacesAndLeavesNoTemporary) {
-    fs::path dir = fs::temp_directory_path() / ("eb_files_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    ebtest::TempDir tmp("files");
+    const fs::path& dir = tmp.path();
     fs::path file = dir / "sub" / "data.bin";
     ASSERT_EQ(eb::writeFileAtomic(file, std::string("first")), "");
     ASSERT_EQ(eb::writeFileAtomic(file, std::string("second")), "");
     EXPECT_EQ(eb::readFile(file).value(), "second");
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
-    fs::remove_all(dir);
 }
 
 TEST(Files, FailedWriteKeepsOldFile) {
-    fs::path dir = fs::temp_directory_path() / ("eb_files_ro_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    ebtest::TempDir tmp("files_ro");
+    const fs::path& dir = tmp.path();
     fs::path file = dir / "data.bin";
     ASSERT_EQ(eb::writeFileAtomic(file, std::string("old")), "");
     // A directory in the way of the temporary file makes the write fail.
     fs::create_directories(file.string() + ".tmp");
     EXPECT_NE(eb::writeFileAtomic(file, std::string("new")), "");
     EXPECT_EQ(eb::readFile(file).value(), "old");
-    fs::remove_all(dir);
 }
 
 TEST(Files, ReadsAreBoundedAndSayWhy) {
-    fs::path dir = fs::temp_directory_path() / ("eb_files_bound_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    ebtest::TempDir tmp("files_bound");
+    const fs::path& dir = tmp.path();
     ASSERT_EQ(eb::writeFileAtomic(dir / "ten.bin", std::string(10, 'x')), "");
     struct Case {
         fs::path path;
@@ -55,5 +52,4 @@ TEST(Files, ReadsAreBoundedAndSayWhy) {
         }
     }
     EXPECT_EQ(eb::checkFileSize(dir / "ten.bin", 10), "");
-    fs::remove_all(dir);
 }

@@ -1,6 +1,7 @@
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/prefs.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,18 +11,14 @@ namespace fs = std::filesystem;
 
 class PrefsTest : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("eb_prefs_" + std::to_string(::getpid()));
+    ebtest::TempDir tmp{"prefs"};
+    const fs::path& dir = tmp.path();
     fs::path file = dir / "prefs.json";
     void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         eb::log::setLevel(eb::LogLevel::Off);
         eb::log::startCapture();
     }
-    void TearDown() override {
-        eb::log::stopCapture();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { eb::log::stopCapture(); }
 };
 
 TEST_F(PrefsTest, RoundTripKeepsTypes) {

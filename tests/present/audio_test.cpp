@@ -1,6 +1,7 @@
 #include "platform/core/log.hpp"
 #include "platform/present/audio.hpp"
 #include "tests/present/wav.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,23 +16,20 @@ protected:
     void SetUp() override {
         // Tests never make noise.
         if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-        root = std::filesystem::temp_directory_path() / ("eb_audio_" + std::to_string(::getpid()));
         std::filesystem::create_directories(root / "Sounds");
         test::writeWav(root / "Sounds" / "loop.wav", 2.0f);
         test::writeWav(root / "Sounds" / "hit.wav", 0.2f);
         log::startCapture();
     }
-    void TearDown() override {
-        log::stopCapture();
-        std::filesystem::remove_all(root);
-    }
+    void TearDown() override { log::stopCapture(); }
     int warnings() const {
         int n = 0;
         for (const auto& l : log::captured())
             n += l.level == LogLevel::Warning;
         return n;
     }
-    std::filesystem::path root;
+    ebtest::TempDir tmp{"audio"};
+    const std::filesystem::path& root = tmp.path();
 };
 
 TEST(AudioLevels, DecibelsToGain) {

@@ -1,8 +1,10 @@
 // Camera shake, tweens, smooth damping and fade curves.
 #include "platform/present/fade_curve.hpp"
+#include "platform/present/scene/timeline.hpp"
 #include "platform/present/shake.hpp"
 #include "platform/present/smooth_damp.hpp"
 #include "platform/present/tween.hpp"
+#include "tests/support/param_name.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -100,8 +102,7 @@ TEST_P(TweenEase, ReachesItsTargetExactlyAtTheEnd) {
         tweens.update(kDt);
         EXPECT_EQ(done, 0);
     }
-    tweens.update(kDt);
-    tweens.update(kDt);
+    tweens.update(kDt); // the 30th frame of 1/60 s: half a second
     EXPECT_EQ(scaleX, 3.0f);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(tweens.count(), 0u);
@@ -111,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(AllEases, TweenEase,
                          ::testing::Values(Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad,
                                            Ease::InCubic, Ease::OutCubic, Ease::InOutCubic, Ease::InSine,
                                            Ease::OutSine, Ease::InOutSine, Ease::OutBack, Ease::OutElastic,
-                                           Ease::OutBounce));
+                                           Ease::OutBounce),
+                         [](const auto& p) { return ebtest::testNameOf(std::string(easeName(p.param))); });
 
 TEST(Tween, StartsFromTheValueWhenItRunsAndCanBeCancelled) {
     Tweens tweens;
@@ -121,8 +123,8 @@ TEST(Tween, StartsFromTheValueWhenItRunsAndCanBeCancelled) {
         tweens.to([&] { return v; }, [&](float x) { v = x; }, 10, 1.0f, Ease::Linear, [&] { done = true; });
     v = 4; // changed after the tween was asked for, before it ran
     tweens.update(kDt);
-    EXPECT_EQ(v, 4);
-    for (int i = 0; i < 30; ++i)
+    EXPECT_NEAR(v, 4 + 6 * kDt, 1e-5f) << "starts from 4 and takes its first step at once";
+    for (int i = 0; i < 29; ++i)
         tweens.update(kDt);
     EXPECT_NEAR(v, 4 + 6 * 0.5f, 0.05f) << "linear: half way at half time";
 
@@ -146,11 +148,11 @@ TEST(Tween, DoneMayStartTheNextTween) {
     float v = 0;
     std::function<void()> back = [&] { tweens.to([&] { return v; }, [&](float x) { v = x; }, 0, 0.1f); };
     tweens.to([&] { return v; }, [&](float x) { v = x; }, 1, 0.1f, Ease::Linear, back);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 6; ++i) // 0.1 s
         tweens.update(kDt);
     EXPECT_EQ(v, 1);
-    EXPECT_EQ(tweens.count(), 1u);
-    for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(tweens.count(), 1u) << "the way back, not yet started";
+    for (int i = 0; i < 6; ++i)
         tweens.update(kDt);
     EXPECT_EQ(v, 0);
 }
@@ -186,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, SmoothDamp,
                          ::testing::Values(DampCase{0.3f, 1 / 60.0f, {0, 0, 0}, {10, 2, -3}},
                                            DampCase{0.05f, 1 / 30.0f, {5, 5, 5}, {-5, 0, 1}},
                                            DampCase{1.0f, 0.5f, {0, 0, 0}, {1, 0, 0}}, // huge steps
-                                           DampCase{0.2f, 1 / 240.0f, {0, 0, 0}, {0, 0.001f, 0}}));
+                                           DampCase{0.2f, 1 / 240.0f, {0, 0, 0}, {0, 0.001f, 0}}),
+                         ebtest::ParamName());
 
 TEST(SmoothDampLimits, MaxSpeedAndZeroTime) {
     Vec3 vel{};

@@ -1,4 +1,5 @@
 #include "platform/present/meshes.hpp"
+#include "tests/support/param_name.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Bounds{MeshKind::Plane, "plane", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
                       Bounds{MeshKind::Cone, "cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
                       Bounds{MeshKind::Torus, "torus", {-0.65f, -0.15f, -0.65f}, {0.65f, 0.15f, 0.65f}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    ebtest::ParamName());
 
 } // namespace
 } // namespace eb

@@ -1,4 +1,5 @@
 #include "platform/present/particles.hpp"
+#include "tests/support/param_name.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Presets, ParticlePreset,
                                            Preset{"fireworks", particle_presets::fireworks()},
                                            Preset{"splatter", particle_presets::splatter()},
                                            Preset{"wind", particle_presets::wind()}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         ebtest::ParamName());
 
 } // namespace
 } // namespace eb

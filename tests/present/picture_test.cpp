@@ -1,5 +1,6 @@
 #include "platform/core/log.hpp"
 #include "platform/present/picture.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -13,7 +14,6 @@ namespace {
 class Pictures : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() / ("eb_pictures_" + std::to_string(::getpid()));
         std::filesystem::create_directories(root / "Sprites");
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 32, SDL_PIXELFORMAT_RGBA32);
         auto* px = static_cast<std::uint8_t*>(s->pixels);
@@ -24,17 +24,15 @@ protected:
         std::ofstream(root / "Sprites" / "Broken.png") << "not a png";
         log::startCapture();
     }
-    void TearDown() override {
-        log::stopCapture();
-        std::filesystem::remove_all(root);
-    }
+    void TearDown() override { log::stopCapture(); }
     std::size_t warnings() const {
         std::size_t n = 0;
         for (const auto& l : log::captured())
             n += l.level == LogLevel::Warning;
         return n;
     }
-    std::filesystem::path root;
+    ebtest::TempDir tmp{"pictures"};
+    const std::filesystem::path& root = tmp.path();
 };
 
 TEST_F(Pictures, LoadsByPathWithOrWithoutExtension) {

@@ -1,5 +1,7 @@
 #include "gl_fixture.hpp"
 #include "platform/core/log.hpp"
+#include "tests/support/param_name.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -22,7 +24,7 @@ TEST_F(GlTest, ScreenshotOfASceneIsNotBlankAndRightSideUp) {
     list.image({{0, 0, static_cast<float>(kW), 10}, {1, 0, 0, 1}});
     draw();
 
-    auto dir = std::filesystem::temp_directory_path() / ("eb_shot_" + std::to_string(::getpid()));
+    ebtest::TempDir dir("shot");
     auto file = dir / "frame.png";
     ASSERT_EQ(window.saveScreenshot(file), "");
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
@@ -47,7 +49,6 @@ TEST_F(GlTest, ScreenshotOfASceneIsNotBlankAndRightSideUp) {
     EXPECT_LT(px(kW / 2, 2)[1], 16);
     EXPECT_LT(px(kW / 2, s->h - 2)[0], 240) << "the bar must be at the top, not the bottom";
     SDL_FreeSurface(s);
-    std::filesystem::remove_all(dir);
 }
 
 // The world is left-handed: seen from a camera looking along +Z, +X is on the
@@ -285,12 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Fractions, UiFill,
                                                     0.0f,
                                                     {{0.1f, 0.5f}, {0.9f, 0.5f}},
                                                     {}}),
-                         [](const auto& p) {
-                             std::string n = p.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+                         ebtest::ParamName());
 
 TEST_F(GlTest, TextIsRasterisedOnceAndTintedAfter) {
     if (!renderer.text().hasFont()) GTEST_SKIP() << "no font";

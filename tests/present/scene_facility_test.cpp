@@ -163,6 +163,15 @@ TEST_F(PresentScene, EmittersBurstFollowTheirObjectAndStopDrawingWhenOff) {
     EXPECT_FALSE(drawn().particles.empty()) << "plays again";
 }
 
+TEST_F(PresentScene, AFirstBurstLeavesFromWhereItsEmitterIs) {
+    load({{{"name", "Far"}, {"position", {30, 5, 0}}, {"components", {emitter("explosion", false, 40, 0)}}}});
+    h.frames(1);
+    DrawList d = drawn();
+    ASSERT_FALSE(d.particles.empty());
+    for (const Particle& p : d.particles)
+        EXPECT_NEAR(p.position.x, 30, 1.5) << "not from the origin";
+}
+
 // ---- Sound ----
 
 // Looping music that starts with the scene.

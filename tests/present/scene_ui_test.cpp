@@ -2,6 +2,7 @@
 // toggles, fills and the layout of canvases, rectangles and grids.
 #include "platform/present/scene/ui.hpp"
 #include "tests/present/scene_fixture.hpp"
+#include "tests/support/param_name.hpp"
 
 namespace eb::test {
 namespace {
@@ -20,10 +21,10 @@ class ScenePress : public PresentScene, public ::testing::WithParamInterface<Pre
 TEST_P(ScenePress, ClicksTheTopmostWidgetUnderThePress) {
     load(GetParam().objects);
     pressAt(GetParam().at);
-    // The click happens in the frame the press arrives in, and the press still reaches the game.
+    // The click happens in the frame the press arrives in; a press a widget took is no play press.
     EXPECT_EQ(rec().hits, GetParam().hits);
     ASSERT_FALSE(rec().pressSeen.empty());
-    EXPECT_TRUE(rec().pressSeen.back());
+    EXPECT_EQ(rec().pressSeen.back(), GetParam().hits == 0);
 }
 
 Json panel(Color c) {
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {canvas("Top", {button("B")}, 5), canvas("Below", {otherButton("other", {})}, 0)}},
         PressCase{"LaterCanvasOfSameOrder",
                   {canvas("First", {otherButton("other", {})}), canvas("Second", {button("B")})}}),
-    [](const auto& param) { return std::string(param.param.name); });
+    ebtest::ParamName());
 
 TEST_F(PresentScene, LaterSiblingIsOnTopAndBindingsPassTheirArgument) {
     load({canvas("UI", {otherButton("Level 1", {}), otherButton("Level 2", {100, 0})})});
@@ -207,6 +208,9 @@ TEST_F(PresentScene, UnknownWordsInContentAreReportedOnceWithTheirObject) {
 struct ScreenCase {
     int w, h;
 };
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.w << "x" << c.h;
+}
 class CanvasLayout : public PresentScene, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(CanvasLayout, FitsTheReferenceAreaAndKeepsCornersInTheirCorners) {
@@ -246,7 +250,8 @@ TEST_P(CanvasLayout, FitsTheReferenceAreaAndKeepsCornersInTheirCorners) {
 INSTANTIATE_TEST_SUITE_P(Screens, CanvasLayout,
                          ::testing::Values(ScreenCase{1280, 720}, ScreenCase{1920, 1080},
                                            ScreenCase{1024, 768}, ScreenCase{2560, 1080},
-                                           ScreenCase{800, 1280}));
+                                           ScreenCase{800, 1280}),
+                         ebtest::ParamName());
 
 TEST_F(PresentScene, GridPlacesActiveChildrenRowByRowAndScaleShrinksAboutThePivot) {
     Json cells = Json::array();

@@ -1,23 +1,16 @@
 #pragma once
+#include "tests/support/temp_dir.hpp"
+
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <string>
-#include <unistd.h>
 
 namespace eb::savefile::test {
 
-// A fresh folder for each test, removed afterwards. The process id keeps
-// tests that run in parallel processes apart.
+// A fresh folder for each test, removed afterwards.
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("eb_savefile_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::filesystem::path dir_;
+    ebtest::TempDir tmp_{"savefile"};
+    const std::filesystem::path& dir_ = tmp_.path();
 };
 
 } // namespace eb::savefile::test

@@ -126,7 +126,7 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
     }
 }
 
-TEST_F(AnalyticsQueueTest, QuittingDuringAHangingUploadKeepsTheEvents) {
+TEST_F(AnalyticsQueueTest, AHangingUploadNeitherDelaysStoringNorLosesEventsAtQuit) {
     eb::test::Collector collector;
     collector.start();
     collector.setDown(eb::test::Collector::Fail::Hang);
@@ -137,7 +137,10 @@ TEST_F(AnalyticsQueueTest, QuittingDuringAHangingUploadKeepsTheEvents) {
         for (int i = 0; i < 5; ++i)
             q.send("tick", {{"i", i}});
         ASSERT_TRUE(eb::test::waitFor([&] { return collector.attempts() >= 1; }));
+        // The upload hangs; what comes meanwhile still reaches the disk.
         q.send("late", nullptr);
+        ASSERT_TRUE(q.flush());
+        EXPECT_EQ(stored().size(), 6u);
     }
     auto events = stored();
     ASSERT_EQ(events.size(), 6u);

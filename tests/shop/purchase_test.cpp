@@ -225,7 +225,10 @@ TEST_F(PurchaseTest, BuyItemChecksTheBalanceOfTheClick) {
                   {{"name", "Item"}, {"components", {component("BuyItem", {{"ballPrice", 100}})}}}}}}));
     h.frames(1);
     StarPickup::gem = 60; // spent elsewhere after the item read its money
+    h.get<BuyItem>("Item")->isYoutube = true;
+    const auto before = links().size();
     h.get<BuyItem>("Item")->BuyCheck();
     EXPECT_FALSE(h.get<BuyItem>("Item")->isBought);
     EXPECT_EQ(StarPickup::gem, 60);
+    EXPECT_EQ(links().size(), before) << "a purchase it cannot pay for opens no page";
 }

@@ -2,10 +2,7 @@
 #include "tests/shop/shop_fixture.hpp"
 
 #include "platform/core/files.hpp"
-#include "platform/core/log.hpp"
-#include "platform/core/statics.hpp"
-
-#include <cstdlib>
+#include "tests/support/harness.hpp"
 
 using namespace shoptest;
 
@@ -15,29 +12,11 @@ namespace fs = std::filesystem;
 
 class StoreSceneTest : public ::testing::Test {
 protected:
+    // The shop and an empty stand-in for the menu its back button opens.
     void SetUp() override {
-        const char* dir = std::getenv("EB_CONTENT_DIR");
-        content_ = dir ? dir : EB_SOURCE_CONTENT;
-        data_ = fs::temp_directory_path() / ("eb_store_" + std::to_string(::getpid()));
-        fs::remove_all(data_);
-        fs::create_directories(data_);
-        eb::log::setLevel(eb::LogLevel::Off);
-        eb::log::startCapture();
-        engine_ = std::make_unique<eb::Engine>(eb::Engine::Options{content_, data_, 1});
-        registerGameTypes(*engine_);
-        eb::Statics::resetAll();
-        engine_->prefs().open(data_ / "prefs.json");
-        std::string error;
-        ASSERT_TRUE(engine_->loadSettings(error)) << error;
-        engine_->setSceneList(
-            {{"Store", content_ / "scenes" / "Store.json"}, {"MainMenuW1", data_ / "MainMenuW1.json"}});
-        ASSERT_EQ(eb::writeFileAtomic(data_ / "MainMenuW1.json", std::string(R"({"objects": []})")), "");
-    }
-    void TearDown() override {
-        engine_.reset();
-        eb::Statics::resetAll();
-        eb::log::stopCapture();
-        fs::remove_all(data_);
+        engine_->setSceneList({{"Store", ebtest::gameContentDir() / "scenes" / "Store.json"},
+                               {"MainMenuW1", menu_ / "MainMenuW1.json"}});
+        ASSERT_EQ(eb::writeFileAtomic(menu_ / "MainMenuW1.json", std::string(R"({"objects": []})")), "");
     }
 
     // Opens the shop and runs its first frame.
@@ -46,24 +25,17 @@ protected:
         ASSERT_TRUE(engine_->loadSceneNow("Store")) << log();
         engine_->frame(1.0f / 60);
     }
-    static std::string log() {
-        std::string s;
-        for (auto& l : eb::log::captured())
-            s += l.text + "\n";
-        return s;
-    }
-    eb::SceneObject* find(const std::string& path) {
-        auto slash = path.find('/');
-        auto* root = engine_->findByName(path.substr(0, slash));
-        return root && slash != std::string::npos ? root->findChild(path.substr(slash + 1)) : root;
-    }
+    std::string log() const { return h.logText(); }
+    eb::SceneObject* find(const std::string& path) const { return h.findPath(path); }
     ItemHolder& row(std::size_t i) { return *find("Canvas/Grid")->children().at(i)->get<ItemHolder>(); }
     std::string caption(std::size_t i) { return row(i).buyButton->get<BuyButton>()->buttonText->text; }
     void click(std::size_t i) { ASSERT_TRUE(row(i).buyButton->get<eb::Button>()->click()); }
     fs::path saveFile() const { return data_ / "shop.kelm"; }
 
-    fs::path content_, data_;
-    std::unique_ptr<eb::Engine> engine_;
+    ebtest::Harness h{ebtest::ContentFolder::game()};
+    ebtest::TempDir menu_{"store_menu"};
+    eb::Engine* engine_ = &h.engine();
+    const fs::path& data_ = h.dataDir();
 };
 
 } // namespace
@@ -149,7 +121,8 @@ TEST_F(StoreSceneTest, UnreadableSaveIsKeptAsideBeforeTheNextPurchase) {
 TEST_F(StoreSceneTest, BackButtonLeavesForTheMenu) {
     open(0);
     ASSERT_TRUE(find("Canvas/Header/Back")->get<eb::Button>()->click());
-    for (int i = 0; i < 3; ++i)
+    // The store lets its click be heard before it leaves.
+    for (int i = 0; i < 10; ++i)
         engine_->frame(1.0f / 60);
     EXPECT_EQ(engine_->sceneName(), "MainMenuW1");
 }

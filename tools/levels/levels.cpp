@@ -538,6 +538,8 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
         values["span"] = num(span);
         values["pitEnd"] = num(middle + span / 2 + 0.5);
         values["rings"] = c.rings;
+        // The second star asks for three gems in four.
+        values["starGems"] = (c.rings * 3 + 3) / 4;
         if (!mergeFrame(src.frame, values, c.objects, scene, error)) {
             error = file + " in " + error;
             return false;

@@ -19,6 +19,7 @@ void paintEmberBall(Canvas& c, Vec2 centre, double radius);
 // Interface icons and the app icon (icons.cpp).
 void drawGem(Canvas& c);
 void drawPause(Canvas& c);
+void drawGear(Canvas& c);
 void drawPlay(Canvas& c);
 void drawButton(Canvas& c);
 void drawPanel(Canvas& c);

@@ -69,6 +69,19 @@ void drawPause(Canvas& c) {
     });
 }
 
+void drawGear(Canvas& c) {
+    // Eight teeth round a wheel with a hole: the settings button.
+    glyph(c, [](Vec2 p) {
+        double d = sdCircle(p, {0, 0}, 0.56);
+        for (int i = 0; i < 8; ++i) {
+            double a = i * kPi / 4, ca = std::cos(a), sa = std::sin(a);
+            Vec2 q{p.x * ca + p.y * sa, -p.x * sa + p.y * ca};
+            d = std::min(d, sdRoundBox(q, {0.62, 0}, {0.18, 0.16}, 0.05));
+        }
+        return std::max(d, -sdCircle(p, {0, 0}, 0.24));
+    });
+}
+
 void drawPlay(Canvas& c) {
     // Shifted right so it looks centred: a triangle's visual middle is its centroid.
     const std::vector<Vec2> tri{{-0.28, -0.5}, {0.54, 0.0}, {-0.28, 0.5}};

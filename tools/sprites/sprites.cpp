@@ -25,6 +25,7 @@ const std::vector<Sprite>& allSprites() {
         {"Sprites/Balls/ball5_locked.png", 256, locked<drawBallRed>},
         {"Sprites/UI/gem.png", 128, drawGem},
         {"Sprites/UI/pause.png", 128, drawPause},
+        {"Sprites/UI/gear.png", 128, drawGear},
         {"Sprites/UI/play.png", 128, drawPlay},
         {"Sprites/UI/button_round.png", 128, drawButton},
         {"Sprites/UI/panel.png", 128, drawPanel},

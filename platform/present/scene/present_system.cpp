@@ -179,14 +179,16 @@ Component* PresentSystem::widgetAt(Vec2 pointer) {
 
 void PresentSystem::onFrameStart() {
     uiClock_ += engine_.time().unscaledDeltaTime;
-    const Input& in = engine_.input();
+    Input& in = engine_.input();
     if (!in.pointerPressed) return;
-    // The press also stays a play press: tapping a button jumps too.
+    // A press on an interactable widget belongs to the UI: tapping resume must
+    // not also spend a jump. (Replays record the press itself, so they stay exact.)
     Component* w = widgetAt(in.pointer);
-    if (auto* b = dynamic_cast<Button*>(w))
-        b->click();
-    else if (auto* t = dynamic_cast<Toggle*>(w))
-        t->click();
+    if (auto* b = dynamic_cast<Button*>(w)) {
+        if (b->click()) in.pointerPressed = false;
+    } else if (auto* t = dynamic_cast<Toggle*>(w)) {
+        if (t->click()) in.pointerPressed = false;
+    }
 }
 
 void PresentSystem::onLateFrame(float dt) {
@@ -218,6 +220,8 @@ void PresentSystem::updateParticles(float dt) {
             if (!e->sim_)
                 e->sim_ = std::make_unique<ParticleSim>(emitterSettings(*e), o->id() * 2654435761u + 1);
             e->sim_->settings() = emitterSettings(*e);
+            // Placed first, so the first burst leaves from where the emitter is.
+            e->sim_->update(0, o->position(), o->rotation());
             if (e->playing_) e->sim_->play();
         }
         if (!e->sim_) continue;
@@ -243,6 +247,16 @@ void PresentSystem::onRender() {
     buildDrawList(list_);
     if (overlay) overlay(list_);
     lastStats_ = &renderer_->render(list_, screenW_, screenH_);
+}
+
+void PresentSystem::renderAlone(const std::function<void(DrawList&)>& fill) {
+    list_.clear();
+    list_.camera = CameraView{};
+    list_.camera.clear = {0, 0, 0, 1};
+    list_.camera.skyTop = list_.camera.skyHorizon = {0, 0, 0, 0};
+    list_.fog = Fog{};
+    fill(list_);
+    if (renderer_) lastStats_ = &renderer_->render(list_, screenW_, screenH_);
 }
 
 void PresentSystem::buildDrawList(DrawList& out) {

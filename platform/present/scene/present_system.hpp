@@ -49,6 +49,9 @@ public:
     // Extra UI drawn over everything (the developer overlay).
     std::function<void(DrawList&)> overlay;
     const FrameStats* lastStats() const { return lastStats_; }
+    // Draws only what `fill` puts into an empty list (an advertisement over
+    // the suspended game); screenshots then show it too.
+    void renderAlone(const std::function<void(DrawList&)>& fill);
     // Unscaled seconds the UI has run (button feedback runs on while paused).
     double uiClock() const { return uiClock_; }
 

@@ -86,6 +86,12 @@ Vec3 lerpKeys(const Vec3& a, const Vec3& b, float t) {
 
 } // namespace
 
+std::string_view easeName(Ease e) {
+    for (auto& [name, ease] : kEases)
+        if (ease == e) return name;
+    return "?";
+}
+
 bool parseEase(std::string_view name, Ease& out) {
     for (auto& [n, e] : kEases)
         if (name == n) {

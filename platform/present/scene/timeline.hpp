@@ -87,5 +87,7 @@ template <> struct FieldCodec<TimelineEvent> {
 
 // "linear", "outQuad", "inOutSine"...; false for an unknown name.
 bool parseEase(std::string_view name, Ease& out);
+// The name content uses for it ("outBack").
+std::string_view easeName(Ease e);
 
 } // namespace eb

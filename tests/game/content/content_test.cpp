@@ -11,56 +11,37 @@
 #include "platform/core/statics.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/present/scene/components.hpp"
+#include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
+using ebtest::gameContentDir;
+using ebtest::Harness;
 
 namespace {
 
-fs::path contentDir() {
-    if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
-    return fs::current_path() / "content"; // tests run from the source root
-}
-
 class GameContent : public ::testing::Test {
 protected:
-    void SetUp() override {
-        data_ = fs::temp_directory_path() / ("eb_content_test_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(data_);
-        fs::create_directories(data_);
-        eb::log::setLevel(eb::LogLevel::Off);
-        eb::log::startCapture();
-        engine_ = std::make_unique<eb::Engine>(eb::Engine::Options{contentDir(), data_, 1});
-        registerGameTypes(*engine_);
-        eb::Statics::resetAll();
-        engine_->prefs().open(data_ / "prefs.json");
-        std::string error;
-        ASSERT_TRUE(engine_->loadSettings(error)) << error;
-        ASSERT_TRUE(engine_->loadSceneList(error)) << error;
+    // A fresh engine on the game's content, as at process start.
+    void restart() {
+        h.reset();
+        h = std::make_unique<Harness>(ebtest::ContentFolder::game());
+        engine_ = &h->engine();
     }
-    void TearDown() override {
-        engine_.reset();
-        eb::Statics::resetAll();
-        eb::log::stopCapture();
-        std::error_code ec;
-        fs::remove_all(data_, ec);
+    void SetUp() override { restart(); }
+    std::string errors() const { return h->errors(); }
+    eb::SceneObject* at(const std::string& path) const { return h->findPath(path); }
+    bool click(const std::string& path) const {
+        auto* o = at(path);
+        auto* b = o ? o->get<eb::Button>() : nullptr;
+        return b && b->click();
     }
-    std::string errors() const {
-        std::string s;
-        for (auto& l : eb::log::captured())
-            if (l.level == eb::LogLevel::Error) s += l.text + "\n";
-        return s;
-    }
-    fs::path data_;
-    std::unique_ptr<eb::Engine> engine_;
+    std::unique_ptr<Harness> h;
+    eb::Engine* engine_ = nullptr;
 };
 
 } // namespace
@@ -80,7 +61,7 @@ TEST_F(GameContent, EverySceneInTheListLoadsAndRunsCleanly) {
 
 TEST_F(GameContent, EveryTemplateLoads) {
     int count = 0;
-    for (auto& f : fs::directory_iterator(contentDir() / "templates")) {
+    for (auto& f : fs::directory_iterator(gameContentDir() / "templates")) {
         if (f.path().extension() != ".json") continue;
         ++count;
         try {
@@ -92,26 +73,6 @@ TEST_F(GameContent, EveryTemplateLoads) {
     EXPECT_GT(count, 0);
 }
 
-namespace {
-
-// "/Root/Child/..." in the running scene, active or not.
-eb::SceneObject* at(eb::Engine& e, const std::string& path) {
-    auto slash = path.find('/', 1);
-    std::string root = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    for (auto& o : e.objects())
-        if (!o->removed() && !o->parent() && o->name() == root)
-            return slash == std::string::npos ? o.get() : o->findChild(path.substr(slash + 1));
-    return nullptr;
-}
-
-bool click(eb::Engine& e, const std::string& path) {
-    auto* o = at(e, path);
-    auto* b = o ? o->get<eb::Button>() : nullptr;
-    return b && b->click();
-}
-
-} // namespace
-
 TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
     auto& e = *engine_;
     auto run = [&](int n) {
@@ -122,37 +83,37 @@ TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
     run(2);
     ASSERT_NE(e.findWithTag("Player"), nullptr) << "the score keeper puts a ball in";
     EXPECT_NE(e.findWithTag("FireSpawnPoint"), nullptr);
-    EXPECT_EQ(at(e, "/UI/HUD/HighScoreText")->get<eb::Text>()->text, "HighScore: 0");
-    EXPECT_EQ(at(e, "/UI/LevelProgress/DistanceText")->get<eb::Text>()->text, "Distance: 0003m");
-    EXPECT_LT(at(e, "/Overlay/Fade")->get<eb::Image>()->color.a, 1.0f) << "fading in";
+    EXPECT_EQ(at("/UI/HUD/HighScoreText")->get<eb::Text>()->text, "HighScore: 0");
+    EXPECT_EQ(at("/UI/LevelProgress/DistanceText")->get<eb::Text>()->text, "Distance: 0003m");
+    EXPECT_LT(at("/Overlay/Fade")->get<eb::Image>()->color.a, 1.0f) << "fading in";
 
-    ASSERT_TRUE(click(e, "/UI/PauseButton"));
+    ASSERT_TRUE(click("/UI/PauseButton"));
     EXPECT_EQ(e.time().timeScale, 0);
-    EXPECT_TRUE(at(e, "/UI/PausePanel")->activeSelf());
-    ASSERT_TRUE(click(e, "/UI/PausePanel/Card/ResumeButton"));
+    EXPECT_TRUE(at("/UI/PausePanel")->activeSelf());
+    ASSERT_TRUE(click("/UI/PausePanel/Card/ResumeButton"));
     EXPECT_EQ(e.time().timeScale, 1);
 
-    eb::Engine::callOperation(*at(e, "/GameManager")->get<GameManager>(), "GameOver");
+    eb::Engine::callOperation(*at("/GameManager")->get<GameManager>(), "GameOver");
     run(1);
-    EXPECT_FALSE(at(e, "/UI/GameOverPanel")->activeInHierarchy()) << "the death is seen first";
+    EXPECT_FALSE(at("/UI/GameOverPanel")->activeInHierarchy()) << "the death is seen first";
     run(61);
-    EXPECT_TRUE(at(e, "/UI/GameOverPanel")->activeInHierarchy());
-    EXPECT_FALSE(at(e, "/UI/LevelProgress")->activeInHierarchy());
-    EXPECT_EQ(at(e, "/UI/GameOverPanel/Card/ContinueButton/Countdown")->get<eb::Text>()->text, "10");
-    ASSERT_TRUE(click(e, "/UI/GameOverPanel/Card/RestartButton"));
+    EXPECT_TRUE(at("/UI/GameOverPanel")->activeInHierarchy());
+    EXPECT_FALSE(at("/UI/LevelProgress")->activeInHierarchy());
+    EXPECT_EQ(at("/UI/GameOverPanel/Card/ContinueButton/Countdown")->get<eb::Text>()->text, "10");
+    ASSERT_TRUE(click("/UI/GameOverPanel/Card/RestartButton"));
     run(1);
-    EXPECT_FALSE(at(e, "/UI/GameOverPanel")->activeSelf()) << "the level was loaded again";
+    EXPECT_FALSE(at("/UI/GameOverPanel")->activeSelf()) << "the level was loaded again";
 
     run(2);
-    eb::Engine::callOperation(*at(e, "/GameManager")->get<GameManager>(), "LevelComplete");
-    EXPECT_TRUE(at(e, "/UI/LevelCompletePanel")->activeSelf());
+    eb::Engine::callOperation(*at("/GameManager")->get<GameManager>(), "LevelComplete");
+    EXPECT_TRUE(at("/UI/LevelCompletePanel")->activeSelf());
     EXPECT_EQ(e.prefs().getString(keys::CurrentLevel), "Level 2");
-    ASSERT_TRUE(click(e, "/UI/LevelCompletePanel/Card/MenuButton"));
+    ASSERT_TRUE(click("/UI/LevelCompletePanel/Card/MenuButton"));
     run(1);
     ASSERT_EQ(e.sceneName(), "MainMenuW1");
     run(1);
-    ASSERT_TRUE(click(e, "/UI/PlayButton"));
-    run(1);
+    ASSERT_TRUE(click("/UI/PlayButton"));
+    run(8); // the menu lets its click be heard before it leaves
     EXPECT_EQ(e.sceneName(), "Level 2");
     EXPECT_EQ(errors(), "");
 }
@@ -165,7 +126,7 @@ enum class End { Running, Won, Lost };
 
 TEST_F(GameContent, LevelsCanBeWonByJumpingBeforeEachGapAndAgainOverIt) {
     for (const char* level : {"Level 1", "Level 2"}) {
-        if (!engine_) SetUp();
+        restart();
         auto& e = *engine_;
         ASSERT_TRUE(e.loadSceneNow(level)) << errors();
         auto leaps = leapsOf(e);
@@ -183,7 +144,6 @@ TEST_F(GameContent, LevelsCanBeWonByJumpingBeforeEachGapAndAgainOverIt) {
         EXPECT_EQ(end, End::Won) << level;
         EXPECT_GT(StarPickup::score, 0) << level;
         EXPECT_GT(StarPickup::gem, 3) << level;
-        TearDown();
     }
 }
 

@@ -1,13 +1,18 @@
 // Every component type content can name: an object carrying only that
 // component loads, lives through a few frames and logs no error.
+#include "game/core/GameManager.hpp"
+#include "game/core/StarPickup.hpp"
+#include "game/level/Timer.hpp"
 #include "game/register.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/statics.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,4 +78,24 @@ TEST(EveryType, AloneOnAnObjectLoadsAndRunsWithoutErrors) {
             for (auto& f : c->typeInfo()->fields)
                 EXPECT_NO_THROW(f.read(*c)) << f.name;
     }
+}
+
+// Class-wide fields of the game are enrolled by registering their types, and a fresh run resets them.
+TEST(EveryType, GameClassFieldsResetForAFreshRun) {
+    ebtest::Harness h;
+    std::set<std::string> declared;
+    for (auto& f : eb::Statics::declared())
+        declared.insert(f.name);
+    for (const char* name : {"GameManager.gameHasEnded", "GameManager.stopTimer", "StarPickup.instance",
+                             "StarPickup.score", "StarPickup.gem", "DestroyByContact2.FeverCount",
+                             "FeverBar.setFeveractive", "FeverActivator.setFeveractive", "Timer.timePassed",
+                             "SaveLoad.saveLoad", "WeaponShop.weaponShop", "StorePanel.isUsing"})
+        EXPECT_TRUE(declared.count(name)) << name;
+    GameManager::gameHasEnded = true;
+    StarPickup::score = 12;
+    Timer::timePassed = 3;
+    eb::Statics::resetAll();
+    EXPECT_FALSE(GameManager::gameHasEnded);
+    EXPECT_EQ(StarPickup::score, 0);
+    EXPECT_EQ(Timer::timePassed, 0);
 }

@@ -34,10 +34,7 @@ inline eb::Collision hit(eb::SceneObject* other) {
 
 // Objects of that name still in the scene (pending removals included).
 inline int count(ebtest::Harness& h, const std::string& name) {
-    int n = 0;
-    for (auto& o : h.engine().objects())
-        if (!o->removed() && o->name() == name) ++n;
-    return n;
+    return static_cast<int>(h.findAll(name).size());
 }
 
 inline int pendingOrGone(ebtest::Harness& h, const std::string& name) {

@@ -38,13 +38,8 @@ protected:
         ASSERT_NE(gm, nullptr);
     }
     bool shown(const std::string& name) {
-        auto* o = findAny(name);
+        auto* o = h.findAny(name);
         return o && o->activeSelf();
-    }
-    eb::SceneObject* findAny(const std::string& name) {
-        for (auto& o : h.engine().objects())
-            if (o->name() == name && !o->removed()) return o.get();
-        return nullptr;
     }
     Harness h;
     GameManager* gm = nullptr;
@@ -113,7 +108,7 @@ TEST_F(GameManagerTest, AContinueBeforeThePanelIsDueKeepsItHidden) {
 
 TEST_F(GameManagerTest, ContinueSpawnsANewBallAtTheSpawnPointAndStartsFever) {
     ASSERT_EQ(fx::count(h, "Ball1"), 1);
-    auto* oldBall = findAny("Ball1");
+    auto* oldBall = h.findAny("Ball1");
     oldBall->setPosition({50, 0, 0}); // died far down the course
     h.engine().destroy(oldBall);
     StarPickup::score = 17;
@@ -126,7 +121,7 @@ TEST_F(GameManagerTest, ContinueSpawnsANewBallAtTheSpawnPointAndStartsFever) {
     EXPECT_FALSE(shown("GameOverPanel"));
     EXPECT_TRUE(shown("Wind"));
     EXPECT_TRUE(shown("Progress"));
-    auto* ball = findAny("Ball1");
+    auto* ball = h.findAny("Ball1");
     ASSERT_NE(ball, nullptr);
     EXPECT_EQ(ball->position(), (eb::Vec3{2, 3, 4}));
     EXPECT_FLOAT_EQ(DestroyByContact2::FeverCount, 6.0f); // reset even from above

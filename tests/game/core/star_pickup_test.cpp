@@ -95,16 +95,22 @@ TEST_F(StarPickupTest, CreationRegistersResetsScoreAndLoadsGemsBeforeTheBallAppe
 
 TEST_F(StarPickupTest, BallNumbersPickTheirTemplates) {
     h.engine().prefs().setInt(keys::FirstRun, 1);
+    // A number no ball has (a damaged save file, a later version's sixth ball)
+    // still puts ball 1 into the level, with a warning, and keeps the number.
     const std::pair<int, const char*> cases[] = {{1, "BlueBall"},   {2, "BlackBall"}, {3, "RainbowBall"},
-                                                 {4, "PurpleBall"}, {5, "RedBall"},   {0, nullptr},
-                                                 {6, nullptr}};
+                                                 {4, "PurpleBall"}, {5, "RedBall"},   {0, "BlueBall"},
+                                                 {-1, "BlueBall"},  {6, "BlueBall"},  {99, "BlueBall"}};
     for (auto [id, name] : cases) {
         ASSERT_TRUE(loadLevel({{"currentWeaponID", id}}));
         h.frames(1);
-        EXPECT_EQ(balls(), name ? 1 : 0) << id;
-        if (name) {
-            EXPECT_EQ(fx::count(h, name), 1) << id;
-        }
+        EXPECT_EQ(balls(), 1) << id;
+        EXPECT_EQ(fx::count(h, name), 1) << id;
+        EXPECT_EQ(StarPickup::instance->currentWeaponID, id);
+        bool unknown = id < 1 || id > 5;
+        EXPECT_EQ(
+            h.logged("The selected ball " + std::to_string(id) + " is not one of 1 to 5; ball 1 is played"),
+            unknown)
+            << id;
     }
 }
 
@@ -153,8 +159,11 @@ TEST_F(StarPickupTest, ASaveServiceWithoutCatalogueIsReportedAndTheCallGoesOn) {
     SaveLoad::saveLoad = service->add<SaveLoad>();
     ASSERT_TRUE(loadLevel());
     EXPECT_EQ(h.logCount("This is the Null Ref Error"), 1);
-    h.get<LoadData>("CoinCounter")->SaveInfo();
-    EXPECT_EQ(h.logCount("This is the Null Ref Error"), 2);
+    // Saving is not forgiven: its caller hears of it, and nothing is written.
+    EXPECT_THROW(h.get<LoadData>("CoinCounter")->SaveInfo(), MissingObjectError);
+    EXPECT_EQ(h.logCount("This is the Null Ref Error"), 1);
+    SaveLoad::saveLoad = nullptr;
+    EXPECT_THROW(h.get<LoadData>("CoinCounter")->SaveInfo(), MissingObjectError);
 }
 
 TEST_F(StarPickupTest, PlayerSpawnOnlyServesBallTwo) {

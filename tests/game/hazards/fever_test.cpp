@@ -4,7 +4,6 @@
 #include "game/core/StarPickup.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/hazards/Fever.hpp"
-#include "game/hazards/ScaleTween.hpp"
 #include "tests/game/core/fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -37,8 +36,8 @@ protected:
         image = h.get<eb::Image>("Bar");
     }
     eb::SceneObject* fire() {
-        for (auto& o : h.engine().objects())
-            if (o->name() == "Fire" && !o->removed() && !o->pendingRemoval()) return o.get();
+        for (auto* o : h.findAll("Fire"))
+            if (!o->pendingRemoval()) return o;
         return nullptr;
     }
     bool fever() const { return FeverActivator::setFeveractive; }
@@ -129,14 +128,17 @@ TEST(FeverActivatorTest, ShrinksTheMeterShowsFireAndEndsFifteenSecondsLater) {
     ASSERT_TRUE(
         h.load(fx::scene({fx::object("Act", {act}), fx::object("FireObj", Json::array(), {{"active", false}}),
                           fx::object("Meter")})));
-    eb::Ref<eb::SceneObject> fireObj;
-    for (auto& o : h.engine().objects())
-        if (o->name() == "FireObj") fireObj = o.get();
+    eb::Ref<eb::SceneObject> fireObj = h.findAny("FireObj");
     h.frames(1);
     DestroyByContact2::FeverCount = 4;
     h.frames(1);
     EXPECT_TRUE(FeverActivator::setFeveractive);
     EXPECT_TRUE(fireObj->activeSelf());
+    // The tween restarts every frame, so a first step that waited a frame
+    // would leave the meter full for the whole fever.
+    EXPECT_NEAR(h.find("Meter")->localScale().x, 1 - (1.0f / 60) / 4, 1e-5f) << "drains from the first frame";
+    h.frames(1);
+    EXPECT_NEAR(h.find("Meter")->localScale().x, (1 - (1.0f / 60) / 4) * (1 - (1.0f / 60) / 4), 1e-5f);
     h.seconds(2);
     float x = h.find("Meter")->localScale().x;
     EXPECT_GT(x, 0.0f);
@@ -155,21 +157,6 @@ TEST(FeverActivatorTest, ShrinksTheMeterShowsFireAndEndsFifteenSecondsLater) {
     h.seconds(0.1f);
     EXPECT_FALSE(FeverActivator::setFeveractive);
     EXPECT_FLOAT_EQ(DestroyByContact2::FeverCount, 0);
-}
-
-TEST(ScaleXTweenTest, ScalesFromTheCurrentValueAndARestartReplacesTheRunningOne) {
-    Harness h;
-    ASSERT_TRUE(h.load(fx::scene({fx::object("M", Json::array(), {{"scale", {2, 3, 4}}})})));
-    auto* m = h.find("M");
-    ScaleXTween::scaleX(m, 0, 2);
-    h.seconds(1);
-    EXPECT_NEAR(m->localScale().x, 1, 0.05f);
-    ScaleXTween::scaleX(m, 3, 1);
-    h.seconds(1.5f);
-    EXPECT_FLOAT_EQ(m->localScale().x, 3);
-    EXPECT_EQ(m->localScale().y, 3);
-    ScaleXTween::scaleX(m, 0.5f, 0);
-    EXPECT_EQ(m->localScale().x, 0.5f);
 }
 
 TEST(FeverDestructionTest, ShowsItsOwnPanelWithoutEndingTheGame) {

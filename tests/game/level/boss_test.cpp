@@ -285,3 +285,19 @@ TEST_F(TimedScenes, ATimerOfZeroNeverFires) {
     EXPECT_FALSE(h.engine().objects()[0]->activeSelf());
     EXPECT_FALSE(h.logged("Boss Has Exploded"));
 }
+
+TEST(BossPacerTest, StaysAheadOfTheBallAtItsOwnHeightAndFindsANewBall) {
+    Harness h;
+    Json boss = fx::object("Boss", {{{"type", "BossPacer"}, {"lead", 20}}}, {{"position", {0, 3.5, 1}}});
+    ASSERT_TRUE(h.load(
+        fx::scene({boss, fx::object("Ball", Json::array(), {{"tag", "Player"}, {"position", {5, 1, 0}}})})));
+    h.frames(1);
+    EXPECT_EQ(h.find("Boss")->position(), (eb::Vec3{25, 3.5, 1}));
+    h.engine().destroy(h.find("Ball"));
+    h.frames(1);
+    EXPECT_EQ(h.find("Boss")->position().x, 25) << "no ball: it waits";
+    h.engine().createObject("Ball")->setTag("Player");
+    h.find("Ball")->setPosition({40, 0, 0});
+    h.frames(1);
+    EXPECT_EQ(h.find("Boss")->position().x, 60);
+}

@@ -20,7 +20,7 @@ Json uiText(const std::string& name) {
 
 } // namespace
 
-TEST(TimerTest, ShowsDistanceAndFreezesForGoodOnceStopped) {
+TEST(TimerTest, ShowsDistanceFreezesWhenStoppedAndStartsAfreshEachAttempt) {
     Harness h;
     GameManager::stopTimer = false;
     ASSERT_TRUE(h.load(
@@ -41,16 +41,17 @@ TEST(TimerTest, ShowsDistanceAndFreezesForGoodOnceStopped) {
     h.frames(48, kStep);
     EXPECT_EQ(Timer::timePassed, 4);
 
-    // Restarting the level does not reset the count.
-    h.engine().loadScene(h.engine().sceneBuildIndex());
-    h.frames(8, kStep);
-    EXPECT_EQ(Timer::timePassed, 4.5f);
-
-    GameManager::stopTimer = true;
+    GameManager::stopTimer = true; // the level was completed
     h.frames(10, kStep);
-    EXPECT_EQ(Timer::timePassed, 4.5f);
-    EXPECT_EQ(h.get<eb::Text>("Distance")->text, "Distance: 0450m");
-    GameManager::stopTimer = false;
+    EXPECT_EQ(Timer::timePassed, 4);
+    EXPECT_EQ(h.get<eb::Text>("Distance")->text, "Distance: 0400m");
+
+    // The next attempt (a restart or another level) counts again from 0.
+    h.engine().loadScene(h.engine().sceneBuildIndex());
+    h.frames(1, 0); // the reload happens at the end of this frame
+    h.frames(8, kStep);
+    EXPECT_FALSE(GameManager::stopTimer);
+    EXPECT_EQ(Timer::timePassed, 0.5f);
 }
 
 TEST(TimerCountdownTest, CountsOnlyDuringGameOverAndHidesTheButtonAfterZero) {

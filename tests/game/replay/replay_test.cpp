@@ -4,40 +4,29 @@
 #include "app/session.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
+#include "tests/support/harness.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path repoContent() {
-    if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
-    return fs::path(EB_SOURCE_DIR) / "content";
-}
-
 class LevelOneRun : public ::testing::Test {
 protected:
-    fs::path data =
-        fs::temp_directory_path() / ("eb_replay_" + std::to_string(::getpid()) + "_" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ebtest::TempDir tmp{"replay"};
+    const fs::path& data = tmp.path();
     void SetUp() override {
-        fs::remove_all(data);
-        fs::create_directories(data);
         eb::log::setLevel(eb::LogLevel::Off);
         eb::log::startCapture();
     }
-    void TearDown() override {
-        eb::log::stopCapture();
-        fs::remove_all(data);
-    }
+    void TearDown() override { eb::log::stopCapture(); }
     // Runs like `emberball --replay`: same start-up, same frames, same presses.
     std::unique_ptr<eb::Engine> run(const Replay& r) {
         std::string error;
         int code = 0;
-        auto engine = startSession({repoContent(), data, r.seed, r.scene}, error, code);
+        auto engine = startSession({ebtest::gameContentDir(), data, r.seed, r.scene}, error, code);
         EXPECT_TRUE(engine) << error;
         if (!engine) return engine;
         for (long long f = 1; f <= r.frames; ++f) {

@@ -1,0 +1,130 @@
+#pragma once
+// The real ad service: VAST responses fetched from an ad server on a worker,
+// the creative loaded before a placement reports ready, shown over the
+// suspended game, trackers fired from a second worker. With no server, no
+// answer or no fill, the game's own house ads fill the placement.
+#include "platform/services/ads.hpp"
+#include "platform/services/vast.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace eb::services {
+
+struct HouseAd {
+    std::string picture; // below the content folder
+    float duration = 5;
+    float skipAfter = -1; // below 0: watched to the end
+};
+
+struct VastAdsConfig {
+    // "https://ads.example/vast?p={placement}&g={gameId}&u={playerId}&t={testMode}"; empty: house ads only.
+    std::string serverTemplate;
+    std::filesystem::path contentDir;
+    std::vector<HouseAd> houseAds;
+    float houseLoadDelay = 1.0f; // seconds before a house ad reports ready
+    std::vector<std::string> placements{"video", "rewardedVideo", "buttonRewarded"};
+    int screenWidth = 1280, screenHeight = 720; // for choosing among media files
+    std::chrono::milliseconds connectTimeout{2000}, requestTimeout{5000}, mediaTimeout{15000};
+    std::size_t maxResponseBytes = 1 << 20, maxMediaBytes = 16 << 20;
+    int maxWrapperDepth = 5;
+    int trackerTries = 3;
+    std::chrono::milliseconds trackerRetryDelay{500};
+};
+
+// Reads the house ads and the loading delay from content/ads/house.json.
+bool loadHouseAds(const std::filesystem::path& contentDir, VastAdsConfig& config, std::string& error);
+
+class VastAds : public AdService {
+public:
+    explicit VastAds(VastAdsConfig config);
+    ~VastAds() override;
+
+    void initialize(const std::string& gameId, bool testMode) override;
+    bool isSupported() const override { return true; }
+    bool isReady(const std::string& placement) override;
+    std::optional<PlacementContent> placementContent(const std::string& placement) override;
+    void setCallbackPlayerId(PlacementContent& content, const std::string& playerId) override;
+    void show(const PlacementContent& content, ShowFinish finish = {}) override;
+
+    void tick(float realSeconds) override;
+    bool presenting() const override { return showing_ != nullptr; }
+    void presentFrame(float realSeconds, const OverlayInput& input) override;
+    void drawOverlay(DrawList& list, int width, int height) const override;
+    void setHeld(bool held) override { held_ = held; }
+    void shutdown() override;
+
+    // Whether the placement's loaded advertisement is one of the game's own.
+    bool houseFilled(const std::string& placement) const;
+
+    // A loaded advertisement, ready to show.
+    struct Creative;
+
+private:
+    struct Slot {
+        bool loading = false;
+        std::shared_ptr<Creative> ad;
+        double readyAt = 0;
+    };
+    struct Showing;
+    class Worker {
+    public:
+        Worker();
+        ~Worker();
+        void post(std::function<void()> job);
+        void stop();
+        const std::atomic<bool>& cancelled() const { return cancel_; }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        std::deque<std::function<void()>> jobs_;
+        std::atomic<bool> cancel_{false};
+        bool stopping_ = false;
+        std::thread thread_;
+    };
+
+    void load(const std::string& placement);
+    std::string requestUrl(const std::string& placement) const;
+    // Worker side: the whole fetch of one placement.
+    std::shared_ptr<Creative> fetch(const std::string& placement, const std::string& url,
+                                    std::string& problem, std::vector<std::string>& errorTrackers) const;
+    std::shared_ptr<Creative> houseAd(std::string& problem) const;
+    void fire(const std::vector<std::string>& urls, int errorCode = 0);
+    void close(ShowResult result);
+    void post(std::function<void()> onMain);
+    void logOnce(const std::string& problem);
+
+    VastAdsConfig config_;
+    bool initialized_ = false;
+    std::string gameId_;
+    bool testMode_ = false;
+    std::string playerId_;
+    double clock_ = 0;
+    bool held_ = false;
+    std::map<std::string, Slot> slots_;
+    std::unique_ptr<Showing> showing_;
+    struct Pending {
+        ShowFinish finish;
+        ShowResult result;
+    };
+    std::vector<Pending> pending_;
+    std::set<std::string> logged_;
+    std::uint64_t nextAd_ = 1;
+    mutable std::atomic<unsigned> houseTurn_{0};
+
+    std::mutex doneMutex_;
+    std::vector<std::function<void()>> done_; // worker results, run on the main thread
+    Worker fetcher_, trackers_;
+};
+
+} // namespace eb::services

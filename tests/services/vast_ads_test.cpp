@@ -1,0 +1,303 @@
+// The real ad service against an ad server inside the test binary: a lost
+// level continued through a finished rewarded ad, the trackers in order, a
+// skip, house ads when there is no fill, and answers that must not hurt.
+#include "game/core/GameManager.hpp"
+#include "game/hazards/DestroyByContact.hpp"
+#include "platform/core/files.hpp"
+#include "platform/present/ad_overlay.hpp"
+#include "platform/present/scene/present_system.hpp"
+#include "platform/services/ad_frame.hpp"
+#include "platform/services/analytics.hpp"
+#include "platform/services/vast_ads.hpp"
+#include "tests/game/core/fixtures.hpp"
+#include "tests/services/local_server.hpp"
+#include "tests/services/vast_samples.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using eb::Json;
+using namespace eb::services;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class VastAdsTest : public eb::test::LocalServerTest {
+protected:
+    void SetUp() override {
+        png = fileBytes(std::filesystem::path(EB_SOURCE_DIR) / "content/Sprites/UI/gem.png");
+        ASSERT_FALSE(png.empty());
+        h.writeFile("ads/house.png", png);
+        auto& s = local.server();
+        s.Get(R"(/vast/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req.path + "?" + req.get_param_value("u"));
+            std::lock_guard lock(mutex);
+            res.set_content(answer, "application/xml");
+        });
+        s.Get(R"(/next/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req.path);
+            std::lock_guard lock(mutex);
+            res.set_content(routes[req.matches[1]], "application/xml");
+        });
+        s.Get(R"(/media/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req.path);
+            std::lock_guard lock(mutex);
+            res.set_content(media, "image/png");
+        });
+        s.Get(R"(/track/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::string hit = req.path;
+            if (req.has_param("code")) hit.append(1, '=').append(req.get_param_value("code"));
+            record(hit);
+            res.status = 204;
+        });
+        s.Get("/error500", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+        s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(1500ms);
+            res.set_content("<VAST version=\"4.0\"/>", "application/xml");
+        });
+        s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd");
+        });
+        local.start();
+        base = local.url(""); // no trailing slash
+        answer = eb::test::inlineVast(base, "00:00:01", "00:00:02");
+        media = png;
+        eb::services::clearRecordedAnalytics();
+    }
+    void TearDown() override {
+        installAds(nullptr);
+        LocalServerTest::TearDown();
+    }
+
+    VastAds* install(const std::string& server) {
+        VastAdsConfig c;
+        c.serverTemplate = server;
+        c.contentDir = h.contentDir();
+        c.houseAds = {{"ads/house.png", 1.0f, -1}};
+        c.houseLoadDelay = 0.1f;
+        c.requestTimeout = 800ms;
+        c.trackerRetryDelay = 5ms;
+        auto ads = std::make_unique<VastAds>(std::move(c));
+        VastAds* raw = ads.get();
+        installAds(std::move(ads));
+        return raw;
+    }
+    std::string vastUrl() { return base + "/vast/{placement}?g={gameId}&u={playerId}&t={testMode}"; }
+
+    void record(const std::string& what) {
+        std::lock_guard lock(mutex);
+        hits.push_back(what);
+    }
+    std::vector<std::string> trackerHits() {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> out;
+        for (auto& hit : hits)
+            if (hit.rfind("/track/", 0) == 0) out.push_back(hit.substr(7));
+        return out;
+    }
+    bool heard(const std::string& tracker) {
+        auto t = trackerHits();
+        return std::find(t.begin(), t.end(), tracker) != t.end();
+    }
+
+    // One turn of the game's frame loop.
+    void turn(eb::Vec2 press = {-1, -1}, bool back = false) {
+        if (back) h.engine().input().keysPressed.push_back(27);
+        if (press.x >= 0) {
+            h.engine().input().pointerPressed = true;
+            h.engine().input().pointer = press;
+        }
+        if (!presentAdFrame(h.engine(), 1.0f / 60.0f)) h.engine().frame(1.0f / 60.0f);
+    }
+    // Turns until `done` holds; workers and the server run meanwhile.
+    template <class F> bool until(F done, std::chrono::seconds limit = 10s) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            turn();
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    ebtest::Harness h;
+    std::mutex mutex;
+    std::vector<std::string> hits;
+    std::map<std::string, std::string> routes;
+    std::string answer, media, png, base;
+};
+
+Json lostLevel() {
+    Json gm = {{"type", "GameManager"}, {"gameOver", "/GameOverPanel"}, {"CoinCounter", "/CoinCounter"}};
+    return fx::scene(
+        {fx::object("Services",
+                    {{{"type", "ServiceManager"}}, {{"type", "AnalyticService"}}, {{"type", "AdService"}}}),
+         fx::object("GM", {gm}), fx::object("CoinCounter", {{{"type", "StarPickup"}, {"BlueBall", "Ball1"}}}),
+         fx::object("GameOverPanel", Json::array(), {{"active", false}})});
+}
+
+} // namespace
+
+TEST_F(VastAdsTest, ALostLevelContinuesThroughAFinishedRewardedAdWithItsTrackersInOrder) {
+    h.engine().settings() = {{"androidGameID", "1234567"}, {"adCallbackPlayerId", "player 7"}};
+    h.writeTemplate("Ball1", {{"name", "Ball1"}, {"tag", "Player"}});
+    VastAds* ads = install(vastUrl());
+    ASSERT_TRUE(h.load(lostLevel(), "Level 4")) << h.logText();
+    auto* gm = h.get<GameManager>("GM");
+    ASSERT_TRUE(until([&] { return ads->isReady("rewardedVideo"); }));
+    EXPECT_FALSE(ads->houseFilled("rewardedVideo"));
+    gm->GameOver(); // the game-over advertisement plays first
+    ASSERT_TRUE(ads->presenting());
+    ASSERT_TRUE(until([&] { return !ads->presenting() && heard("close"); }));
+    {
+        std::lock_guard lock(mutex);
+        hits.clear();
+    }
+
+    gm->ShowReviveAd();
+    ASSERT_TRUE(until([&] { return ads->presenting(); }));
+    std::uint64_t frames = h.engine().time().frameCount;
+    double gameTime = h.engine().time().time;
+    ASSERT_TRUE(until([&] { return !ads->presenting(); }));
+    EXPECT_EQ(h.engine().time().frameCount, frames) << "the game is suspended while the ad shows";
+    EXPECT_EQ(h.engine().time().time, gameTime);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 0);
+    turn();
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 1);
+    EXPECT_FLOAT_EQ(DestroyByContact2::FeverCount, 6.0f);
+    std::vector<std::string> names;
+    for (auto& e : recordedAnalytics())
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"game_start", "ad_start", "ad_complete"}));
+
+    ASSERT_TRUE(until([&] { return heard("close"); }));
+    EXPECT_EQ(trackerHits(), (std::vector<std::string>{"impression", "creativeView", "start", "firstQuartile",
+                                                       "midpoint", "thirdQuartile", "complete", "close"}));
+    // The next one is asked for at once, with the player id set for the show.
+    ASSERT_TRUE(until([&] { return ads->isReady("rewardedVideo"); }));
+    std::lock_guard lock(mutex);
+    EXPECT_NE(std::find(hits.begin(), hits.end(), "/vast/rewardedVideo?player 7"), hits.end());
+}
+
+TEST_F(VastAdsTest, ASkippedAdFiresSkipAndContinuesNothing) {
+    VastAds* ads = install(vastUrl());
+    ads->initialize("1", false);
+    ASSERT_TRUE(until([&] { return ads->isReady("rewardedVideo"); }));
+    std::optional<ShowResult> result;
+    ads->show(*ads->placementContent("rewardedVideo"), [&](ShowResult r) { result = r; });
+    eb::Rect skip = eb::adSkipButton(h.engine().system<eb::PresentSystem>()->screenWidth(),
+                                     h.engine().system<eb::PresentSystem>()->screenHeight());
+    eb::Vec2 centre{skip.x + skip.w / 2, skip.y + skip.h / 2};
+    turn(centre); // too early: the skip offset has not passed
+    EXPECT_TRUE(ads->presenting());
+    for (int i = 0; i < 60; ++i)
+        turn();
+    turn(centre);
+    EXPECT_FALSE(ads->presenting());
+    EXPECT_FALSE(result) << "delivered inside the next frame";
+    turn();
+    EXPECT_EQ(result, ShowResult::Skipped);
+    ASSERT_TRUE(until([&] { return heard("close"); }));
+    EXPECT_TRUE(heard("skip"));
+    EXPECT_FALSE(heard("complete"));
+}
+
+TEST_F(VastAdsTest, NoServerOrNoFillShowsAHouseAdThatFinishesOnlyAtItsEnd) {
+    for (std::string server : {std::string(), vastUrl()}) {
+        answer = "<VAST version=\"4.2\"><Error><![CDATA[" + base +
+                 "/track/nofill?code=[ERRORCODE]]]></Error></VAST>";
+        VastAds* ads = install(server);
+        ads->initialize("1", false);
+        ASSERT_TRUE(until([&] { return ads->isReady("video"); })) << server;
+        EXPECT_TRUE(ads->houseFilled("video"));
+        std::optional<ShowResult> result;
+        ads->show(*ads->placementContent("video"), [&](ShowResult r) { result = r; });
+        for (int i = 0; i < 30; ++i)
+            turn({1, 1}, true);
+        EXPECT_TRUE(ads->presenting()) << "a house ad cannot be tapped away";
+        ASSERT_TRUE(until([&] { return result.has_value(); }));
+        EXPECT_EQ(*result, ShowResult::Finished);
+    }
+    ASSERT_TRUE(until([&] { return heard("nofill=303"); }));
+}
+
+TEST_F(VastAdsTest, AnswersThatAreNotAdsFallBackToHouseAdsAndAreLoggedOnce) {
+    std::string png = this->png;
+    auto inlineWith = [&](const std::string& mediaType) {
+        std::string xml = eb::test::inlineVast(base);
+        for (const char* t : {"image/png", "image/jpeg"})
+            for (auto at = xml.find(t); at != std::string::npos; at = xml.find(t))
+                xml.replace(at, std::strlen(t), mediaType);
+        return xml;
+    };
+    struct Case {
+        const char* name;
+        std::string body;         // what /vast/ answers
+        std::string server;       // or another address
+        std::string mediaBytes;   // what /media/ answers
+        const char* errorTracker; // heard with its code, when the response names one
+    };
+    std::vector<Case> cases = {
+        {"500", "", base + "/error500", png, nullptr},
+        {"not XML", "<<<\x01\x02", "", png, nullptr},
+        {"cut short", eb::test::inlineVast(base).substr(0, 900), "", png, nullptr},
+        {"2 MiB of XML", "<VAST version=\"4.0\">" + std::string(2 << 20, ' ') + "</VAST>", "", png, nullptr},
+        {"wrapper loop", eb::test::wrapperVast(base + "/next/loop", base), "", png, nullptr},
+        {"redirect to a file", "", base + "/to-file", png, nullptr},
+        {"never answers in time", "", base + "/slow", png, nullptr},
+        {"creative does not decode", eb::test::inlineVast(base), "", "GIF89a not really", "error=405"},
+        {"no playable media", inlineWith("application/x-shockwave-flash"), "", png, "error=403"},
+        {"unknown version", "<VAST version=\"7.0\"><Ad/></VAST>", "", png, nullptr},
+    };
+    routes["loop"] = eb::test::wrapperVast(base + "/next/loop", base);
+    for (auto& c : cases) {
+        {
+            std::lock_guard lock(mutex);
+            answer = c.body;
+            media = c.mediaBytes;
+            hits.clear();
+        }
+        eb::log::startCapture();
+        VastAds* ads = install(c.server.empty() ? vastUrl() : c.server);
+        ads->initialize("1", false);
+        ads->initialize("1", false); // a repeated initialize changes nothing
+        ASSERT_TRUE(until([&] { return ads->isReady("video"); })) << c.name;
+        EXPECT_TRUE(ads->houseFilled("video")) << c.name;
+        int warnings = 0;
+        for (auto& line : eb::log::captured())
+            if (line.text.rfind("Ads: video:", 0) == 0) ++warnings;
+        EXPECT_EQ(warnings, 1) << c.name << "\n" << h.logText();
+        if (c.errorTracker) {
+            EXPECT_TRUE(until([&] { return heard(c.errorTracker); }, 5s)) << c.name;
+        }
+        std::optional<ShowResult> result;
+        ads->show(*ads->placementContent("video"), [&](ShowResult r) { result = r; });
+        ASSERT_TRUE(until([&] { return result.has_value(); })) << c.name;
+        EXPECT_EQ(*result, ShowResult::Finished);
+    }
+}
+
+TEST_F(VastAdsTest, AShowOfContentNoLongerLoadedFails) {
+    VastAds* ads = install("");
+    ads->initialize("1", false);
+    ASSERT_TRUE(until([&] { return ads->isReady("video"); }));
+    PlacementContent stale = *ads->placementContent("video");
+    std::optional<ShowResult> first, second;
+    ads->show(stale, [&](ShowResult r) { first = r; });
+    ads->show(stale, [&](ShowResult r) { second = r; }); // while the first is on screen
+    ASSERT_TRUE(until([&] { return first.has_value() && second.has_value(); }));
+    EXPECT_EQ(*first, ShowResult::Finished);
+    EXPECT_EQ(*second, ShowResult::Failed);
+}
