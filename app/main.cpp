@@ -9,10 +9,10 @@
 #include "platform/core/files.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
-#include "platform/services/analytics_queue.hpp"
+#include "platform/present/scene/present_system.hpp"
 #include "platform/services/ad_frame.hpp"
 #include "platform/services/ads.hpp"
-#include "platform/present/scene/present_system.hpp"
+#include "platform/services/analytics_queue.hpp"
 
 #include <cstdio>
 #include <cstdlib>

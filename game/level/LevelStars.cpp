@@ -3,7 +3,9 @@
 #include "game/core/GameManager.hpp"
 #include "game/core/StarPickup.hpp"
 
-void LevelStars::start() { gemsAtStart_ = StarPickup::gem; }
+void LevelStars::start() {
+    gemsAtStart_ = StarPickup::gem;
+}
 
 void LevelStars::update() {
     auto* gm = eb::engine().findObjectOfType<GameManager>();

@@ -9,9 +9,9 @@
 
 class LevelStars : public eb::Behaviour {
 public:
-    eb::Ref<eb::SceneObject> panel;          // the level-complete panel
-    std::vector<eb::Ref<eb::Image>> stars;   // first to third
-    int gemsForStar = 0;                     // gems to collect in this level for the second star
+    eb::Ref<eb::SceneObject> panel;        // the level-complete panel
+    std::vector<eb::Ref<eb::Image>> stars; // first to third
+    int gemsForStar = 0;                   // gems to collect in this level for the second star
     eb::Color litColor{1.0f, 0.82f, 0.25f, 1};
     eb::Color dimColor{0.25f, 0.25f, 0.32f, 0.55f};
     int earned = 0; // set when the panel shows

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-void MovingPlatform::awake() { home_ = object()->localPosition(); }
+void MovingPlatform::awake() {
+    home_ = object()->localPosition();
+}
 
 void MovingPlatform::fixedUpdate() {
     if (period <= 0) return;
@@ -43,7 +45,7 @@ void SinkingPlatform::fixedUpdate() {
     float step = sinkSpeed * dt;
     sunk_ += step;
     object()->translateWorld({0, -step, 0});
-    if (sunk_ >= depth) eb::engine().setActive(object(), false);
+    if (sunk_ >= depth) object()->setActive(false);
 }
 
 void SinkingPlatform::reflect(eb::TypeBuilder<SinkingPlatform>& t) {

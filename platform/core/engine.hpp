@@ -43,8 +43,8 @@ struct Time {
 };
 
 struct Input {
-    bool pointerPressed = false; // a press began during this frame (a play press unless the UI took it)
-    Vec2 pointer{-1, -1};        // in window pixels; off screen for presses with no place (keys, scripts)
+    bool pointerPressed = false;  // a press began during this frame (a play press unless the UI took it)
+    Vec2 pointer{-1, -1};         // in window pixels; off screen for presses with no place (keys, scripts)
     std::vector<int> keysPressed; // key codes that went down this frame
     // The back key: Escape on a desktop, the system back button on phones.
     static constexpr int kBackKey = 27;

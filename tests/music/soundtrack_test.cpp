@@ -31,7 +31,8 @@ Stereo sine(double hz, double amplitude, double seconds, int rate = 48000) {
     a.rate = rate;
     auto n = static_cast<std::size_t>(seconds * rate);
     for (std::size_t i = 0; i < n; ++i) {
-        auto v = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+        auto v = static_cast<float>(amplitude *
+                                    std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
         a.samples.push_back(v);
         a.samples.push_back(v);
     }
@@ -110,9 +111,11 @@ TEST(ScoreTest, BadScoresSayWhereTheyAreWrong) {
     const Case cases[] = {
         {"\"C4 - - -", "\"H4 - - -", "bad.json: patterns > p: \"H4\" is not a note"},
         {"\"C4 - - -", "\"- - - -", "bad.json: patterns > p: a pattern cannot start with a hold"},
-        {". . . G4 . . .\"", ". . . G4 . .\"", "bad.json: patterns > p: 15 steps is not a whole number of 16-step bars"},
+        {". . . G4 . . .\"", ". . . G4 . .\"",
+         "bad.json: patterns > p: 15 steps is not a whole number of 16-step bars"},
         {"[\"p\", \"p@7\"]", "[\"q\"]", "bad.json: sections > A > parts > lead: no pattern \"q\""},
-        {"[\"p\", \"p@7\"]", "[\"p@up\"]", "bad.json: sections > A > parts > lead: \"p@up\": transpose by whole semitones"},
+        {"[\"p\", \"p@7\"]", "[\"p@up\"]",
+         "bad.json: sections > A > parts > lead: \"p@up\": transpose by whole semitones"},
         {"\"form\": [\"A\"]", "\"form\": [\"B\"]", "bad.json: form[0]: no section \"B\""},
         {"\"bpm\": 120", "\"bpm\": 1200", "bad.json: bpm: must be"},
     };

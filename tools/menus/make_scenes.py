@@ -268,7 +268,8 @@ def splash(_):
             "children": [text_obj("Label", "EMBER FORGE", 150, "#ffb45a", size=(1400, 300))]}
     # The first scene carries the ads and analytics services; they stay for the whole run.
     return scene([
-        camera("#000000"), music("Splash"), {"template": "GameServices"},
+        {"template": "GameServices"},
+        camera("#000000"), music("Splash"),
         {"name": "Flow", "components": [
             {"type": "LoadAfterTime", "isSplash": True, "waitTime": 3, "levelToLoad": "Start"}, tl]},
         canvas([logo, text_obj("Presents", "presents", 48, "#8d99ae", pos=(0, -200), size=(800, 80))]),

@@ -83,7 +83,7 @@ public:
     void onLateFrame(float dt) override;
     void onRender() override;
     // The camera that was shaken goes with its scene, and so do its shakes.
-    void onSceneUnloading() override { shaker_.stopAll(0); }
+    void onSceneLoaded() override { shaker_.stopAll(0); } // a shake never outlives its scene
 
 private:
     void updateParticles(float dt);

@@ -52,7 +52,7 @@ std::vector<bool> play(const StarRun& run) {
     h.frames(3);
     EXPECT_EQ(stars->earned, 0) << "nothing is judged before the panel shows";
     for (auto& o : h.engine().objects()) // find() sees active objects only
-        if (o->name() == "Panel") h.engine().setActive(o.get(), true);
+        if (o->name() == "Panel") o->setActive(true);
     h.frames(1);
     std::vector<bool> lit;
     for (int i = 1; i <= 3; ++i) {
@@ -74,8 +74,8 @@ std::vector<bool> play(const StarRun& run) {
 
 TEST(LevelStarsTest, EachStarLightsForItsOwnDeed) {
     for (const StarRun& r : std::vector<StarRun>{{6, false, {true, true, true}},
-                                         {5, false, {true, false, true}},
-                                         {9, true, {true, true, false}},
-                                         {0, true, {true, false, false}}})
+                                                 {5, false, {true, false, true}},
+                                                 {9, true, {true, true, false}},
+                                                 {0, true, {true, false, false}}})
         EXPECT_EQ(play(r), r.lit) << r.gems << " gems, continued " << r.continued;
 }

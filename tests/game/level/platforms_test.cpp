@@ -27,7 +27,8 @@ Json ball(eb::Vec3 at) {
             {"tag", "Player"},
             {"position", {at.x, at.y, at.z}},
             {"components",
-             {{{"type", "SphereCollider"}, {"radius", 0.5}}, {{"type", "RigidBody"}, {"freezeRotationX", true}}}}};
+             {{{"type", "SphereCollider"}, {"radius", 0.5}},
+              {{"type", "RigidBody"}, {"freezeRotationX", true}}}}};
 }
 
 } // namespace
@@ -46,7 +47,8 @@ TEST(MovingPlatformTest, SwingsEasedToItsOffsetAndBackCarryingTheBall) {
     EXPECT_NEAR(p->position().y, 0, 0.05) << "back home after a period";
 
     Harness late;
-    Json half = holder("Half", {{{"type", "MovingPlatform"}, {"offset", {0, 0, 3}}, {"phase", 0.5}}}, {5, 0, 0});
+    Json half =
+        holder("Half", {{{"type", "MovingPlatform"}, {"offset", {0, 0, 3}}, {"phase", 0.5}}}, {5, 0, 0});
     ASSERT_TRUE(late.load({{"objects", {half}}}));
     late.frames(2);
     EXPECT_NEAR(late.find("Half")->position().z, 3, 0.01) << "a phase of one half starts at the far end";
@@ -54,7 +56,8 @@ TEST(MovingPlatformTest, SwingsEasedToItsOffsetAndBackCarryingTheBall) {
 
 TEST(SinkingPlatformTest, SinksOnlyOnceTheBallHasLandedAndIsGoneAtItsDepth) {
     Harness h;
-    Json sink = holder("Sink", {{{"type", "SinkingPlatform"}, {"sinkSpeed", 2}, {"delay", 0.5}, {"depth", 3}}});
+    Json sink =
+        holder("Sink", {{{"type", "SinkingPlatform"}, {"sinkSpeed", 2}, {"delay", 0.5}, {"depth", 3}}});
     Json far = holder("Far", {{{"type", "SinkingPlatform"}, {"sinkSpeed", 2}}}, {40, 0, 0});
     ASSERT_TRUE(h.load({{"objects", {sink, far, ball({0, 3, 0})}}}));
     auto* p = h.find("Sink");
