@@ -267,6 +267,8 @@ def splash(_):
     logo = {"name": "Logo", "components": [rect(size=(1400, 300))],
             "children": [text_obj("Label", "EMBER FORGE", 150, "#ffb45a", size=(1400, 300))]}
     return scene([
+        # The services start with the game's first scene and stay for the whole run.
+        {"template": "GameServices"},
         camera("#000000"), music("Splash"),
         {"name": "Flow", "components": [
             {"type": "LoadAfterTime", "isSplash": True, "waitTime": 3, "levelToLoad": "Start"}, tl]},
