@@ -314,6 +314,11 @@ def play_and_levels(w, label, width):
     return play, levels
 
 
+def reward_offer(w):
+    """A rewarded advertisement for gems, with its claim panel (content/templates/RewardOffer.json)."""
+    return [{"template": "RewardOffer"}] if w == 1 else []
+
+
 def main_menu_scene(w):
     W = WORLDS[w - 1]
     play, levels = play_and_levels(w, "PLAY", 440)
@@ -331,7 +336,7 @@ def main_menu_scene(w):
     objs += stage(W)
     objs.append(canvas([title("EMBERBALL"), subtitle("WORLD %d  -  %s" % (w, W["name"]), color=W["accent"]),
                         back_button("Start"), gem_balance(), play, levels, store, worldmap]
-                       + world_arrows(w, main_menu) + [how_to_play()] + settings()))
+                       + world_arrows(w, main_menu) + [how_to_play()] + reward_offer(w) + settings()))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
 
