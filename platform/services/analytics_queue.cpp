@@ -310,7 +310,7 @@ bool AnalyticsQueue::flush(std::chrono::milliseconds timeout) {
     flushWanted_ = true;
     wake_.notify_all();
     bool done = stored_.wait_for(lock, timeout, [&] { return storedCount_ >= target; });
-    return done && pending_.empty() && stats_.storageOk;
+    return done && stats_.storageOk;
 }
 
 void AnalyticsQueue::stop() {

@@ -3,7 +3,7 @@
 
 #include "game/shop/BuyItem.hpp"
 
-using namespace shoptest;
+using namespace ebtest;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/core/files.hpp"
 #include "tests/support/harness.hpp"
 
-using namespace shoptest;
+using namespace ebtest;
 
 namespace {
 
