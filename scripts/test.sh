@@ -19,7 +19,8 @@ ctest --test-dir build/release -j "$jobs" --output-on-failure
 echo "== sanitizer build (address + undefined)"
 cmake --preset asan -DEB_WERROR=ON >/dev/null
 cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan -j "$jobs" --output-on-failure
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+    ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
 for extra in scripts/test.d/*.sh; do
   [ -e "$extra" ] || continue

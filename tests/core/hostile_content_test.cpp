@@ -25,8 +25,14 @@ TEST(HostileContent, DeepNestingIsRefusedNotACrash) {
     // Within the bound it loads; 20,000 deep it is refused with the place named.
     h.writeScene("Deep", {{"objects", {nested(100)}}});
     h.writeScene("Deeper", Json::object());
-    h.writeFile("scenes/Deeper.json",
-                Json{{"objects", {nested(20000)}}}.dump()); // compact: 20,000 indents are huge
+    // Written as text: building or printing 20,000 levels as JSON would itself recurse that deep.
+    std::string deep = "{\"objects\": [";
+    for (int i = 0; i < 20000; ++i)
+        deep += "{\"name\": \"N\", \"children\": [";
+    deep += "{}";
+    for (int i = 0; i < 20000; ++i)
+        deep += "]}";
+    h.writeFile("scenes/Deeper.json", deep + "]}");
     EXPECT_TRUE(h.loadNamed("Deep"));
     EXPECT_FALSE(h.loadNamed("Deeper"));
     EXPECT_EQ(h.engine().sceneName(), "Deep");
