@@ -19,8 +19,11 @@ ctest --test-dir build/release -j "$jobs" --output-on-failure
 echo "== sanitizer build (address + undefined)"
 cmake --preset asan -DEB_WERROR=ON >/dev/null
 cmake --build build/asan -j "$jobs"
+# The content freshness checks (committed files equal what their recipes make)
+# and the menu crawler, which drives the game binary for minutes, ran in the
+# release build; under the sanitizers they would only repeat it slowly.
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-    ctest --test-dir build/asan -j "$jobs" --output-on-failure
+    ctest --test-dir build/asan -j "$jobs" --output-on-failure -E "^eb-|SceneCrawler"
 
 for extra in scripts/test.d/*.sh; do
   [ -e "$extra" ] || continue
