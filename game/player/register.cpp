@@ -2,7 +2,6 @@
 
 #include "game/player/PlayerController.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/statics.hpp"
 
 // Component types of this subsystem; it has no class-wide fields to reset.
 void registerPlayerTypes(eb::Engine& engine) {

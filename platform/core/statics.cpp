@@ -9,7 +9,6 @@ namespace {
 struct Entry {
     std::string owner;
     std::vector<ClassFieldInfo> fields;
-    std::function<void()> reset; // hand-written resets only
 };
 std::vector<Entry>& entries() {
     static std::vector<Entry> e;
@@ -19,26 +18,17 @@ std::vector<Entry>& entries() {
 Entry& entryFor(const std::string& owner) {
     for (auto& e : entries())
         if (e.owner == owner) return e;
-    return entries().emplace_back(Entry{owner, {}, {}});
+    return entries().emplace_back(Entry{owner, {}});
 }
 } // namespace
 
 void Statics::add(const std::string& owner, const std::vector<ClassFieldInfo>& fields) {
-    Entry& e = entryFor(owner);
-    e.fields = fields;
-    e.reset = nullptr;
-}
-void Statics::add(std::string owner, std::function<void()> reset) {
-    Entry& e = entryFor(owner);
-    e.fields.clear();
-    e.reset = std::move(reset);
+    entryFor(owner).fields = fields;
 }
 void Statics::resetAll() {
-    for (auto& e : entries()) {
+    for (auto& e : entries())
         for (auto& f : e.fields)
             f.reset();
-        if (e.reset) e.reset();
-    }
 }
 void Statics::clearRegistrations() {
     entries().clear();

@@ -3,7 +3,6 @@
 // "process start" means for tests and for a fresh run. Types declare their
 // class-wide fields in reflect() (TypeBuilder::classField); registering the
 // type enrols them here.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,8 @@ struct ClassFieldInfo;
 
 class Statics {
 public:
-    // The class-wide fields a type declared, under the type's name.
+    // The class-wide fields a type declared, under the type's name (TypeRegistry::add calls it).
     static void add(const std::string& owner, const std::vector<ClassFieldInfo>& fields);
-    // A hand-written reset (older registration code).
-    static void add(std::string owner, std::function<void()> reset);
     static void resetAll();
     static void clearRegistrations();
     // Every enrolled class-wide field, for the developer overlay and tests.
