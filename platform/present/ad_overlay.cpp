@@ -93,4 +93,19 @@ Picture decodePictureBytes(std::string_view bytes, const std::string& name, std:
     return p;
 }
 
+SdlThread::SdlThread(std::function<void()> body) : body_(std::move(body)) {
+    thread_ = SDL_CreateThread(
+        [](void* self) {
+            static_cast<SdlThread*>(self)->body_();
+            return 0;
+        },
+        "emberball-worker", this);
+    if (!thread_) body_ = nullptr;
+}
+
+void SdlThread::join() {
+    if (thread_) SDL_WaitThread(static_cast<SDL_Thread*>(thread_), nullptr);
+    thread_ = nullptr;
+}
+
 } // namespace eb

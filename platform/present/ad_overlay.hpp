@@ -4,6 +4,7 @@
 #include "platform/present/draw_list.hpp"
 #include "platform/present/picture.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,20 @@ bool contains(const Rect& r, float x, float y);
 
 // A PNG or JPEG held in memory (a downloaded creative); empty with `why` set when it does not decode.
 Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why);
+
+// A thread SDL knows about, so that what SDL keeps per thread (its error
+// text, set while decoding creatives) goes when the thread ends.
+class SdlThread {
+public:
+    explicit SdlThread(std::function<void()> body);
+    ~SdlThread() { join(); }
+    SdlThread(const SdlThread&) = delete;
+    SdlThread& operator=(const SdlThread&) = delete;
+    void join();
+
+private:
+    std::function<void()> body_;
+    void* thread_ = nullptr;
+};
 
 } // namespace eb

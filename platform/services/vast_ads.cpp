@@ -120,7 +120,7 @@ bool loadHouseAds(const fs::path& contentDir, VastAdsConfig& config, std::string
 // ---- Workers ----
 
 VastAds::Worker::Worker() {
-    thread_ = std::thread([this] {
+    thread_ = std::make_unique<SdlThread>([this] {
         for (;;) {
             std::function<void()> job;
             {
@@ -153,7 +153,7 @@ void VastAds::Worker::stop() {
         jobs_.clear();
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (thread_) thread_->join();
 }
 
 // ---- The service ----
