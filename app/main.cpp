@@ -1,5 +1,6 @@
 // emberball: the game, windowed or headless.
 #include "app/autoplay.hpp"
+#include "app/crash.hpp"
 #include "app/options.hpp"
 #include "app/replay.hpp"
 #include "app/session.hpp"
@@ -14,6 +15,7 @@
 #include "platform/services/ads.hpp"
 #include "platform/services/analytics_queue.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,10 @@ fs::path findContent(const std::string& given) {
     if (!given.empty()) return given;
     if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
     fs::path dir = executableDir();
+    // Installed: PREFIX/bin/emberball reads PREFIX/share/emberball.
+    if (fs::exists(dir.parent_path() / "share" / "emberball" / "scenes.json"))
+        return dir.parent_path() / "share" / "emberball";
+    // A build tree: content/ beside one of the folders above the program.
     for (int up = 0; up < 4; ++up) {
         if (fs::exists(dir / "content" / "scenes.json")) return dir / "content";
         dir = dir.parent_path();
@@ -134,6 +140,7 @@ static int runGame(int argc, char** argv) {
     fs::create_directories(data, ec);
     if (ec || !fs::is_directory(data))
         return fail("cannot use data folder " + data.string() + ": " + ec.message(), 2);
+    installCrashReports(data, EB_VERSION);
 
     std::unique_ptr<eb::Frontend> frontend;
     if (!opt.headless) {
@@ -183,6 +190,8 @@ static int runGame(int argc, char** argv) {
 
     double last = frontend->now();
     long long frame = 0;
+    const char* crashAt = std::getenv("EB_CRASH_TEST_FRAME");
+    const long long crashTestFrame = crashAt ? std::atoll(crashAt) : -1;
     while (opt.frames < 0 || frame < opt.frames) {
         if (quitRequested() || !frontend->pump(engine)) break;
         eb::services::ads().setHeld(frontend->suspended());
@@ -192,6 +201,9 @@ static int runGame(int argc, char** argv) {
             continue;
         }
         ++frame;
+        crashContext(engine.sceneName(), frame);
+        // A deliberate crash, so the report itself can be tested.
+        if (frame == crashTestFrame) std::raise(SIGSEGV);
         scriptedInput(engine, opt, frame);
         record(engine, frame, recording);
         double now = frontend->now();

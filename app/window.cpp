@@ -44,8 +44,15 @@ public:
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         rumble_ = std::make_unique<eb::ControllerRumble>();
         eb::PresentSystem::liveAudioForNewSystems = true;
-        // Developers can start with the overlay that F3 toggles.
-        if (const char* o = std::getenv("EB_DEV_OVERLAY")) overlayOn_ = *o && *o != '0';
+        // Developers can start with the overlay that F3 toggles, or with F4's object page
+        // (EB_DEV_OVERLAY=F4).
+        if (const char* o = std::getenv("EB_DEV_OVERLAY")) {
+            std::string v = o;
+            if (v == "F4" || v == "f4")
+                inspectorOn_ = true;
+            else
+                overlayOn_ = !v.empty() && v != "0";
+        }
         return true;
     }
 
@@ -110,8 +117,7 @@ public:
         }
         // The back buffer is undefined after a swap: draw the last frame again.
         renderer_.render(system_->drawList(), window_.width(), window_.height());
-        error = window_.saveScreenshot(file);
-        if (!error.empty()) return false;
+        if (!window_.saveScreenshot(file, error)) return false;
         eb::log::info("Screenshot written to " + file);
         return true;
     }

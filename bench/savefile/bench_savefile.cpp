@@ -6,7 +6,7 @@
 namespace sf = eb::savefile;
 
 static void BM_SaveWrite5(benchmark::State& state) {
-    const sf::SaveData data = sf::test::fiveBalls();
+    const sf::SaveData data = ebtest::fiveBalls();
     for (auto _ : state) {
         auto bytes = sf::encodeSave(data, sf::kDefaultLibraryName);
         benchmark::DoNotOptimize(bytes.data());
@@ -15,7 +15,7 @@ static void BM_SaveWrite5(benchmark::State& state) {
 BENCHMARK(BM_SaveWrite5);
 
 static void BM_SaveRead5(benchmark::State& state) {
-    const auto bytes = sf::encodeSave(sf::test::fiveBalls(), sf::kDefaultLibraryName);
+    const auto bytes = sf::encodeSave(ebtest::fiveBalls(), sf::kDefaultLibraryName);
     for (auto _ : state) {
         sf::DecodeResult r = sf::decodeSave(bytes);
         benchmark::DoNotOptimize(&r);

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 static void BM_VastParse(benchmark::State& state) {
-    const std::string xml = eb::test::inlineVast("https://ads.emberball.example/v1");
+    const std::string xml = ebtest::inlineVast("https://ads.emberball.example/v1");
     for (auto _ : state) {
         eb::services::vast::Response r;
         std::string error;

@@ -25,7 +25,7 @@ static void BM_SavingToDisk(benchmark::State& state) {
         StarPickup::instance = o->add<StarPickup>();
         StarPickup::instance->currentWeaponID = 3;
         auto* shop = o->add<WeaponShop>();
-        shop->weaponList = eb::savefile::test::fiveBalls().shopList;
+        shop->weaponList = ebtest::fiveBalls().shopList;
         WeaponShop::weaponShop = shop;
         auto* service = o->add<SaveLoad>();
         for (auto _ : state)

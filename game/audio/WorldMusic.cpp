@@ -74,6 +74,8 @@ void AudioManage::awake() {
 }
 
 void AudioManage::update() {
+    // A newcomer that removed itself must not take the announcement from the keeper.
+    if (object()->pendingRemoval()) return;
     auto& prefs = eb::prefs();
     getLevelName = prefs.getString(keys::GetLevelName);
     NewLevel = prefs.getInt(keys::NewLevelll);
@@ -130,7 +132,8 @@ void AudioManage::reflect(eb::TypeBuilder<AudioManage>& t) {
         .field("BossBattle", &AudioManage::BossBattle)
         .field("getLevelName", &AudioManage::getLevelName)
         .field("getLevelName2", &AudioManage::getLevelName2)
-        .op("ChangeMusic", &AudioManage::ChangeMusic);
+        .op("ChangeMusic", &AudioManage::ChangeMusic)
+        .classField("instance", &AudioManage::instance);
 }
 
 // ---- MusicManager ----
@@ -182,7 +185,8 @@ void MusicManager::reflect(eb::TypeBuilder<MusicManager>& t) {
     t.field("musicPrefab_WORLD1", &MusicManager::musicPrefab_WORLD1)
         .field("musicPrefab_WORLD2", &MusicManager::musicPrefab_WORLD2)
         .field("musicPrefab_WORLD3", &MusicManager::musicPrefab_WORLD3)
-        .field("musicPrefab_WORLD4", &MusicManager::musicPrefab_WORLD4);
+        .field("musicPrefab_WORLD4", &MusicManager::musicPrefab_WORLD4)
+        .classField("instance", &MusicManager::instance);
 }
 
 // ---- Guards ----

@@ -66,7 +66,9 @@ class DestroyMusicPrefab : public eb::Behaviour {
 public:
     static inline eb::Ref<DestroyMusicPrefab> instance;
     void awake() override;
-    static void reflect(eb::TypeBuilder<DestroyMusicPrefab>&) {}
+    static void reflect(eb::TypeBuilder<DestroyMusicPrefab>& t) {
+        t.classField("instance", &DestroyMusicPrefab::instance);
+    }
 };
 
 // The same guard, and the one that registers is kept across scene loads.
@@ -74,7 +76,9 @@ class DoNotDestroyOLoad : public eb::Behaviour {
 public:
     static inline eb::Ref<DoNotDestroyOLoad> instance;
     void awake() override;
-    static void reflect(eb::TypeBuilder<DoNotDestroyOLoad>&) {}
+    static void reflect(eb::TypeBuilder<DoNotDestroyOLoad>& t) {
+        t.classField("instance", &DoNotDestroyOLoad::instance);
+    }
 };
 
 namespace worldmusic {

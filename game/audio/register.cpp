@@ -3,9 +3,8 @@
 #include "game/audio/SettingsMenu.hpp"
 #include "game/audio/WorldMusic.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/statics.hpp"
 
-// Component types of this subsystem and the resets of its class-wide fields.
+// Component types of this subsystem (their class-wide fields are declared in reflect()).
 void registerAudioTypes(eb::Engine& engine) {
     auto& r = engine.types();
     r.add<AudioLevelName>("AudioLevelName");
@@ -14,9 +13,4 @@ void registerAudioTypes(eb::Engine& engine) {
     r.add<DestroyMusicPrefab>("DestroyMusicPrefab");
     r.add<DoNotDestroyOLoad>("DoNotDestroyOLoad");
     r.add<SettingsMenu>("SettingsMenu");
-
-    eb::Statics::add("AudioManage", [] { AudioManage::instance = nullptr; });
-    eb::Statics::add("MusicManager", [] { MusicManager::instance = nullptr; });
-    eb::Statics::add("DestroyMusicPrefab", [] { DestroyMusicPrefab::instance = nullptr; });
-    eb::Statics::add("DoNotDestroyOLoad", [] { DoNotDestroyOLoad::instance = nullptr; });
 }

@@ -16,7 +16,11 @@ public:
     static inline eb::Ref<AnalyticService> Analytics;
 
     void start() override;
-    static void reflect(eb::TypeBuilder<ServiceManager>&) {}
+    static void reflect(eb::TypeBuilder<ServiceManager>& t) {
+        t.classField("instance", &ServiceManager::instance)
+            .classField("Ads", &ServiceManager::Ads)
+            .classField("Analytics", &ServiceManager::Analytics);
+    }
 
 private:
     void SetUpServices();

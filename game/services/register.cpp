@@ -6,11 +6,10 @@
 #include "game/services/ServiceManager.hpp"
 #include "game/services/SocialLinks.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/statics.hpp"
 #include "platform/services/ads.hpp"
 
 // Component types of this subsystem, the frame step that delivers the ad
-// service's results, and the resets of its class-wide fields.
+// service's results (class-wide fields are declared in reflect()).
 void registerServicesTypes(eb::Engine& engine) {
     using namespace GameServices;
     auto& r = engine.types();
@@ -23,10 +22,4 @@ void registerServicesTypes(eb::Engine& engine) {
     r.add<SocialLinks>("SocialLinks");
     r.add<WebUrl>("WebUrl");
     eb::services::addAdsSystem(engine);
-
-    eb::Statics::add("ServiceManager", [] {
-        ServiceManager::instance = nullptr;
-        ServiceManager::Ads = nullptr;
-        ServiceManager::Analytics = nullptr;
-    });
 }

@@ -84,10 +84,31 @@ void WeaponShop::FillList() {
             return;
         }
         button->weaponID = w.weaponID;
+        if (w.isLink && !w.bought) showPage(*holder, *button, w);
         itemHolderList.push_back(row);
         buyButtonList.push_back(holder->buyButton);
         setPicture(holder->itemImage, shop::spritePath(w.bought ? w.boughtSpriteName : w.unboughtSpriteName));
     }
+}
+
+// A ball that opening a page unlocks says which page, not "0 GET"; one that
+// also asks for gems held keeps its price.
+void WeaponShop::showPage(ItemHolder& holder, BuyButton& button, const eb::Weapon& w) {
+    const char* page = w.isInstagram ? "Instagram" : w.isFacebook ? "Facebook" : w.isYoutube ? "YouTube" : "";
+    if (w.weaponPrice <= 0 && holder.itemPrice) {
+        // The page's name takes the whole price line, centred where gem and number were.
+        setText(holder.itemPrice, page);
+        holder.itemPrice->alignment = "center";
+        if (auto* place = holder.itemPrice->object()->get<eb::UIRect>()) {
+            place->position.x = 0;
+            if (auto* line = holder.itemPrice->object()->parent()
+                                 ? holder.itemPrice->object()->parent()->get<eb::UIRect>()
+                                 : nullptr)
+                place->size.x = line->size.x;
+        }
+        if (holder.priceIcon) holder.priceIcon->setActive(false);
+    }
+    setText(button.buttonText, "OPEN");
 }
 
 void WeaponShop::UpdateSprite(int weaponID) {
@@ -137,7 +158,8 @@ void ItemHolder::reflect(eb::TypeBuilder<ItemHolder>& t) {
         .field("itemName", &ItemHolder::itemName)
         .field("itemPrice", &ItemHolder::itemPrice)
         .field("itemImage", &ItemHolder::itemImage)
-        .field("buyButton", &ItemHolder::buyButton);
+        .field("buyButton", &ItemHolder::buyButton)
+        .field("priceIcon", &ItemHolder::priceIcon);
 }
 
 // ---------------------------------------------------------------- BuyButton

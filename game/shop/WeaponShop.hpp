@@ -21,6 +21,8 @@ public:
     eb::Ref<eb::Text> itemPrice;
     eb::Ref<eb::Image> itemImage;
     eb::Ref<eb::SceneObject> buyButton; // carries the row's BuyButton
+    // The gem beside the price; hidden for a ball that a page opens for free.
+    eb::Ref<eb::SceneObject> priceIcon;
 
     static void reflect(eb::TypeBuilder<ItemHolder>& t);
 };
@@ -62,5 +64,6 @@ public:
     static void reflect(eb::TypeBuilder<WeaponShop>& t);
 
 private:
+    static void showPage(ItemHolder& holder, BuyButton& button, const eb::Weapon& w);
     std::vector<eb::Ref<eb::SceneObject>> itemHolderList; // catalogue order
 };

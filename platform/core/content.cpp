@@ -36,6 +36,12 @@ Json ContentLoader::parseText(const std::string& text, const std::string& file) 
         auto p = msg.find("error: ");
         throw ContentError(file + ": " + lineCol(text, e.byte ? e.byte - 1 : 0) + ": malformed JSON (" +
                            (p == std::string::npos ? msg : msg.substr(p + 7)) + ")");
+    } catch (const Json::exception& e) {
+        // A number too large for any type, for one: refused like malformed JSON.
+        std::string msg = e.what();
+        auto p = msg.find("] ");
+        throw ContentError(file + ": malformed JSON (" + (p == std::string::npos ? msg : msg.substr(p + 2)) +
+                           ")");
     }
 }
 

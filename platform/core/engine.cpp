@@ -147,6 +147,8 @@ bool Engine::loadSceneFromJson(const Json& scene, const std::string& name, int b
     // Build first: a bad scene is refused and the running scene stays.
     if (!buildScene(scene, file, built, settings)) return false;
 
+    for (auto& s : systems_)
+        s->onSceneUnloading();
     for (auto& o : objects_)
         if (!o->parent_ && !o->keep_ && !o->removed_) markRemoved(o.get());
     removeQueue_.clear();

@@ -63,7 +63,8 @@ public:
     virtual void onFixedStep(float /*dt*/) {} // after the physics-step hooks
     virtual void onLateFrame(float /*dt*/) {} // tweens, shakes, particles
     virtual void onRender() {}
-    virtual void onSceneLoaded() {} // the new scene's settings are readable, its objects not yet built
+    virtual void onSceneUnloading() {} // a new scene was built; the running one is about to go
+    virtual void onSceneLoaded() {}    // the new scene's settings are readable, its objects not yet built
 };
 
 // Runs one hook of a component; what it throws is logged and the frame goes on.

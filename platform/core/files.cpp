@@ -93,17 +93,20 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::uint
     return bytes;
 }
 
-std::string checkFileSize(const std::filesystem::path& path, std::uintmax_t limit) {
+bool checkFileSize(const std::filesystem::path& path, std::uintmax_t limit, std::string& error) {
+    auto fail = [&](std::string why) {
+        error = path.string() + ": " + std::move(why);
+        return false;
+    };
     std::error_code ec;
     auto status = std::filesystem::status(path, ec);
-    if (ec) return path.string() + ": cannot be opened: " + ec.message();
-    if (std::filesystem::is_directory(status)) return path.string() + ": is a folder, not a file";
-    if (!std::filesystem::is_regular_file(status)) return path.string() + ": is not a regular file";
+    if (ec) return fail("cannot be opened: " + ec.message());
+    if (std::filesystem::is_directory(status)) return fail("is a folder, not a file");
+    if (!std::filesystem::is_regular_file(status)) return fail("is not a regular file");
     auto size = std::filesystem::file_size(path, ec);
-    if (ec) return path.string() + ": cannot be read: " + ec.message();
-    if (size > limit)
-        return path.string() + ": is larger than " + sizeText(limit) + ", the most such a file may hold";
-    return {};
+    if (ec) return fail("cannot be read: " + ec.message());
+    if (size > limit) return fail("is larger than " + sizeText(limit) + ", the most such a file may hold");
+    return true;
 }
 
 } // namespace eb

@@ -39,8 +39,8 @@ inline constexpr std::uintmax_t kDefault = 64u << 20;
 std::optional<std::string> readFile(const std::filesystem::path& path,
                                     std::uintmax_t limit = fileLimit::kDefault, std::string* error = nullptr);
 
-// Empty when `path` is a regular file no larger than `limit`, otherwise why
+// Whether `path` is a regular file no larger than `limit`; `error` says why
 // not (for libraries that open files by name themselves).
-std::string checkFileSize(const std::filesystem::path& path, std::uintmax_t limit);
+bool checkFileSize(const std::filesystem::path& path, std::uintmax_t limit, std::string& error);
 
 } // namespace eb

@@ -44,7 +44,7 @@ void drawAdOverlay(DrawList& list, const AdOverlay& ad, int width, int height) {
     };
     // The label and the time left, top left, on a dark pill.
     int left = static_cast<int>(std::ceil(std::max(ad.remaining, 0.0f)));
-    Rect pill{20 * k, 20 * k, 170 * k, 50 * k};
+    Rect pill{20 * k, 20 * k, 250 * k, 50 * k};
     list.image({pill, {0, 0, 0, 0.55f}});
     text(ad.label + "  " + std::to_string(left), pill, 26, HAlign::Center);
     if (ad.skipIn < 0) return;

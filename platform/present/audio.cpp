@@ -8,6 +8,7 @@
 #include <SDL_mixer.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace eb {
 
@@ -50,7 +51,8 @@ bool openMixer(const AudioConfig& config, std::string& why) {
         why = SDL_GetError();
         return false;
     }
-    if (Mix_OpenAudio(config.frequency, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // Float output: the sum of many sounds can exceed full scale until the limiter has it.
+    if (Mix_OpenAudio(config.frequency, AUDIO_F32SYS, 2, 1024) != 0) {
         why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -71,6 +73,28 @@ float wavSeconds(const std::filesystem::path& file) {
 }
 
 } // namespace
+
+void MixLimiter::process(float* samples, int frames, int channels, int rate) {
+    const float recover =
+        1.0f - std::exp(-1.0f / (std::max(releaseSeconds, 0.001f) * static_cast<float>(rate)));
+    for (int i = 0; i < frames; ++i) {
+        float* frame = samples + static_cast<std::ptrdiff_t>(i) * channels;
+        float peak = 0;
+        for (int c = 0; c < channels; ++c)
+            peak = std::max(peak, std::abs(frame[c]));
+        gain += (1.0f - gain) * recover;
+        if (peak * gain > ceiling) gain = ceiling / peak;
+        for (int c = 0; c < channels; ++c)
+            frame[c] *= gain;
+    }
+}
+
+void AudioSystem::postMix(void* self, unsigned char* stream, int bytes) {
+    auto* sys = static_cast<AudioSystem*>(self);
+    const int channels = std::max(sys->outChannels_, 1);
+    const int frames = bytes / static_cast<int>(sizeof(float)) / channels;
+    sys->limiter_.process(reinterpret_cast<float*>(stream), frames, channels, std::max(sys->rate_, 1));
+}
 
 AudioSystem::~AudioSystem() {
     shutdown();
@@ -94,6 +118,10 @@ bool AudioSystem::init(const AudioConfig& config) {
     if (mixerOpen_) {
         Mix_Init(MIX_INIT_OGG);
         channels_ = Mix_AllocateChannels(std::max(config.channels, 1));
+        Uint16 format = 0;
+        Mix_QuerySpec(&rate_, &format, &outChannels_);
+        limiter_ = MixLimiter{};
+        if (format == AUDIO_F32SYS) Mix_SetPostMix(&AudioSystem::postMix, this);
     }
     return device_;
 }
@@ -101,6 +129,7 @@ bool AudioSystem::init(const AudioConfig& config) {
 void AudioSystem::shutdown() {
     voices_.clear();
     if (mixerOpen_) {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
         // Clips may outlive the mixer in someone's hands; give the samples back now.
@@ -136,7 +165,7 @@ SoundClip AudioSystem::loadClip(std::string_view path, bool stream) {
     auto clip = std::make_shared<SoundClipData>();
     clip->name = std::string(path);
     clip->stream = stream;
-    if (std::string tooBig = checkFileSize(*file, fileLimit::kSound); !tooBig.empty()) return fail(tooBig);
+    if (std::string tooBig; !checkFileSize(*file, fileLimit::kSound, tooBig)) return fail(tooBig);
     if (mixerOpen_) {
         const std::string f = file->string();
         if (stream) {
@@ -198,7 +227,7 @@ std::optional<float> AudioSystem::parameter(std::string_view name) const {
 
 void AudioSystem::apply(const Voice& v) const {
     if (!mixerOpen_) return;
-    int vol = mixVolume(v.volume * groupGain(v.group));
+    int vol = mixVolume(v.overlay ? v.volume : v.volume * groupGain(v.group) * dbToLinear(duckDb_));
     if (v.channel >= 0)
         Mix_Volume(v.channel, vol);
     else if (v.clip && v.clip->stream)
@@ -291,6 +320,61 @@ float AudioSystem::outputVolume(VoiceId id) const {
 double AudioSystem::elapsed(VoiceId id) const {
     auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
     return it == voices_.end() ? 0.0 : it->elapsed;
+}
+
+SoundClip AudioSystem::clipFromSamples(std::string name, const std::vector<std::int16_t>& stereo, int rate) {
+    auto clip = std::make_shared<SoundClipData>();
+    clip->name = std::move(name);
+    clip->seconds = rate > 0 ? static_cast<float>(stereo.size() / 2) / static_cast<float>(rate) : 0.0f;
+    if (!mixerOpen_ || stereo.empty() || rate <= 0) return clip;
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, rate, format, static_cast<Uint8>(channels), freq) < 0)
+        return clip;
+    const auto bytes = stereo.size() * sizeof(std::int16_t);
+    cvt.len = static_cast<int>(bytes);
+    cvt.buf = static_cast<Uint8*>(SDL_malloc(bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1))));
+    if (!cvt.buf) return clip;
+    std::memcpy(cvt.buf, stereo.data(), bytes);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+        SDL_free(cvt.buf);
+        return clip;
+    }
+    // Freed with the chunk, as the mixer frees its own.
+    auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    if (!chunk) {
+        SDL_free(cvt.buf);
+        return clip;
+    }
+    chunk->allocated = 1;
+    chunk->abuf = cvt.buf;
+    chunk->alen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
+    chunk->volume = MIX_MAX_VOLUME;
+    clip->chunk = chunk;
+    return clip;
+}
+
+void AudioSystem::setDuck(float db) {
+    duckDb_ = std::isnan(db) ? 0.0f : std::clamp(db, kSilentDb, 0.0f);
+    for (const Voice& v : voices_)
+        apply(v);
+}
+
+void AudioSystem::playOverlay(const SoundClip& clip) {
+    stopOverlay();
+    overlay_ = start(clip, AudioGroup::Fx, 1, false, true);
+    for (Voice& v : voices_)
+        if (v.id == overlay_) {
+            v.overlay = true;
+            apply(v);
+        }
+}
+
+void AudioSystem::stopOverlay() {
+    stop(overlay_);
+    overlay_ = 0;
 }
 
 void AudioSystem::update(float dt) {

@@ -28,6 +28,17 @@ inline constexpr float kSilentDb = -80.0f;
 // 10^(dB/20), with kSilentDb and below exactly 0.
 float dbToLinear(float db);
 
+// The last stage of the mix: a peak limiter with an instant attack and a
+// smooth release, so that many sounds at once duck together instead of
+// clipping. Runs on the mixer's float output, which does not clip by itself.
+struct MixLimiter {
+    float ceiling = 0.891f; // -1 dBFS
+    float releaseSeconds = 0.15f;
+    float gain = 1;
+    // Interleaved samples, in place.
+    void process(float* samples, int frames, int channels, int rate);
+};
+
 struct SoundClipData;
 using SoundClip = std::shared_ptr<const SoundClipData>;
 
@@ -72,6 +83,15 @@ public:
     float groupLevelDb(AudioGroup g) const { return groupDb_[static_cast<int>(g)]; }
     float groupGain(AudioGroup g) const { return dbToLinear(groupLevelDb(g)); }
 
+    // A clip made from decoded samples, interleaved 16-bit stereo (a video's sound).
+    SoundClip clipFromSamples(std::string name, const std::vector<std::int16_t>& stereo, int rate);
+    // Lowers every sound of the game's groups by `db` (0 gives them back); the overlay is not lowered.
+    void setDuck(float db);
+    float duckDb() const { return duckDb_; }
+    // One sound over everything, in no group and never ducked (an advertisement's).
+    void playOverlay(const SoundClip& clip);
+    void stopOverlay();
+
     // Once per frame: the silent clock and finished sounds.
     void update(float dt);
 
@@ -96,8 +116,9 @@ private:
         AudioGroup group = AudioGroup::Fx;
         float volume = 1;
         bool loop = false;
-        float remaining = 0; // silent clock, seconds
-        double elapsed = 0;  // seconds played since the start, loops included
+        float remaining = 0;  // silent clock, seconds
+        bool overlay = false; // an advertisement's sound: in no group, never ducked
+        double elapsed = 0;   // seconds played since the start, loops included
     };
     VoiceId start(const SoundClip& clip, AudioGroup group, float volume, bool loop, bool oneShot);
     void stop(VoiceId id);
@@ -109,13 +130,18 @@ private:
     int freeChannel() const;
 
     bool device_ = false, mixerOpen_ = false, sdlAudio_ = false, paused_ = false;
+    MixLimiter limiter_; // touched only on the mixer's thread once the mixer runs
+    int rate_ = 0, outChannels_ = 0;
     int channels_ = 0;
+    static void postMix(void* self, unsigned char* stream, int bytes);
     std::filesystem::path root_;
     std::unordered_map<std::string, SoundClip> clips_;
     std::unordered_set<std::string> warned_;
     std::map<std::string, AudioGroup, std::less<>> parameters_{
         {"MusicVolume", AudioGroup::Music}, {"FxVolume", AudioGroup::Fx}, {"VoiceVolume", AudioGroup::Voice}};
     float groupDb_[kAudioGroupCount] = {0, 0, 0};
+    float duckDb_ = 0;
+    VoiceId overlay_ = 0;
     std::vector<Voice> voices_;
     VoiceId nextVoice_ = 1;
     std::vector<Played> played_;

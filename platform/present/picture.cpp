@@ -28,8 +28,7 @@ void PictureStore::setRoot(std::filesystem::path root) {
 }
 
 Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
-    why = checkFileSize(file, fileLimit::kPicture);
-    if (!why.empty()) return nullptr;
+    if (!checkFileSize(file, fileLimit::kPicture, why)) return nullptr;
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     if (!loaded) {
         why = IMG_GetError();

@@ -17,6 +17,9 @@ struct PictureData {
     std::string name; // the path it was asked by
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba; // straight alpha, rows top to bottom
+    // Bumped by whoever changes the pixels in place (a playing video); the
+    // renderer then uploads them again into the same texture.
+    std::uint64_t version = 0;
 };
 // Empty means "no picture": a UI image then draws as a plain rectangle.
 using Picture = std::shared_ptr<const PictureData>;

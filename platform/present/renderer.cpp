@@ -45,6 +45,7 @@ struct GpuMesh {
 struct PictureTexture {
     std::weak_ptr<const PictureData> owner;
     GLuint texture = 0;
+    std::uint64_t version = 0;
 };
 
 constexpr int kMeshFloats = 24;           // model (16), colour (4), emission (3), shading (1)
@@ -584,7 +585,19 @@ GLuint Renderer::Impl::pictureTexture(const Picture& pic) {
         return white;
     auto it = pictures.find(pic.get());
     if (it != pictures.end()) {
-        if (it->second.owner.lock() == pic) return it->second.texture;
+        if (it->second.owner.lock() == pic) {
+            if (it->second.version == pic->version) return it->second.texture;
+            // Pixels changed in place (a video): the same texture, one level, no mipmaps.
+            gl::BindTexture(GL_TEXTURE_2D, it->second.texture);
+            gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                           pic->rgba.data());
+            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            it->second.version = pic->version;
+            ++stats.textureUploads;
+            return it->second.texture;
+        }
         // Same address, new picture: the old one is gone.
         gl::DeleteTextures(1, &it->second.texture);
         pictures.erase(it);
@@ -611,7 +624,7 @@ GLuint Renderer::Impl::pictureTexture(const Picture& pic) {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    pictures.emplace(pic.get(), PictureTexture{pic, tex});
+    pictures.emplace(pic.get(), PictureTexture{pic, tex, pic->version});
     ++stats.textureUploads;
     return tex;
 }

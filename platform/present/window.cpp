@@ -264,25 +264,28 @@ std::vector<std::uint8_t> Window::readPixels() const {
     return pixels;
 }
 
-std::string Window::saveScreenshot(const std::filesystem::path& path) const {
-    if (!window_) return "no window to take a screenshot of";
+bool Window::saveScreenshot(const std::filesystem::path& path, std::string& error) const {
+    auto fail = [&](std::string why) {
+        error = std::move(why);
+        return false;
+    };
+    if (!window_) return fail("no window to take a screenshot of");
     std::vector<std::uint8_t> pixels = readPixels();
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), drawableW_, drawableH_, 32,
                                                         drawableW_ * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return std::string("screenshot surface: ") + SDL_GetError();
+    if (!s) return fail(std::string("screenshot surface: ") + SDL_GetError());
     int rc = IMG_SavePNG(s, path.string().c_str());
     SDL_FreeSurface(s);
-    if (rc != 0) return "screenshot " + path.string() + " could not be written: " + IMG_GetError();
-    return {};
+    if (rc != 0) return fail("screenshot " + path.string() + " could not be written: " + IMG_GetError());
+    return true;
 }
 
 void Window::present() {
     if (!window_) return;
     if (!screenshotPath_.empty()) {
-        std::string err = saveScreenshot(screenshotPath_);
-        if (!err.empty())
+        if (std::string err; !saveScreenshot(screenshotPath_, err))
             log::warning(err);
         else
             log::info("Screenshot written to " + screenshotPath_.string());

@@ -88,8 +88,8 @@ public:
     void requestScreenshot(std::filesystem::path path) { screenshotPath_ = std::move(path); }
     // The frame drawn so far (call after rendering, before present), top row first, RGBA.
     std::vector<std::uint8_t> readPixels() const;
-    // Writes the frame drawn so far as a PNG; empty string on success, else what went wrong.
-    std::string saveScreenshot(const std::filesystem::path& path) const;
+    // Writes the frame drawn so far as a PNG; `error` says what went wrong.
+    bool saveScreenshot(const std::filesystem::path& path, std::string& error) const;
 
 private:
     bool createContext(std::string& error);

@@ -3,7 +3,9 @@
 #include "platform/core/content.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/ad_overlay.hpp"
+#include "platform/present/scene/present_system.hpp"
 #include "platform/services/http.hpp"
+#include "platform/services/video.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +21,7 @@ struct VastAds::Creative {
     std::string placement;
     bool house = false;
     Picture picture;
+    std::shared_ptr<const VideoClip> video;
     double duration = 5;
     std::optional<double> skipOffset;
     vast::Trackers trackers;
@@ -29,7 +32,18 @@ struct VastAds::Showing {
     ShowFinish finish;
     double t = 0;
     int quartiles = 0; // first, mid, third fired so far
+    std::unique_ptr<VideoPlayer> player;
+    bool sound = false; // the advertisement's sound plays and the game's is ducked
 };
+
+namespace {
+// How far the game's own sound goes down under an advertisement's.
+constexpr float kDuckDb = -24.0f;
+AudioSystem* audioSystem() {
+    PresentSystem* p = PresentSystem::current();
+    return p ? &p->audio() : nullptr;
+}
+} // namespace
 
 namespace {
 
@@ -280,8 +294,10 @@ std::shared_ptr<VastAds::Creative> VastAds::fetch(const std::string& placement, 
         }
         const vast::MediaFile* media =
             ad.linear ? vast::chooseMedia(ad, config_.screenWidth, config_.screenHeight) : nullptr;
-        if (!media || media->kind() != vast::MediaKind::Image || !(ad.duration > 0))
-            return fail("no linear creative that can be shown", kNoSupportedMedia);
+        if (!media) return fail("no linear creative that can be shown", kNoSupportedMedia);
+        bool video = media->kind() == vast::MediaKind::Video;
+        if (!video && !(ad.duration > 0))
+            return fail("a picture creative without a duration", kNoSupportedMedia);
         http::Options mediaRequest = request;
         mediaRequest.timeout = config_.mediaTimeout;
         mediaRequest.maxBody = config_.maxMediaBytes;
@@ -289,11 +305,15 @@ std::shared_ptr<VastAds::Creative> VastAds::fetch(const std::string& placement, 
         if (fetcher_.cancelled()) return nullptr;
         if (!m.ok()) return fail("the creative could not be fetched (" + m.describe() + ")", kMediaNotFound);
         std::string why;
-        Picture pic = decodePictureBytes(m.body, media->url, why);
-        if (!pic) return fail("the creative does not decode: " + why, kMediaNotDecoded);
         auto out = std::make_shared<Creative>();
-        out->picture = std::move(pic);
-        out->duration = ad.duration;
+        if (video) {
+            out->video = VideoClip::probe(std::move(m.body), why);
+            if (!out->video) return fail("the video does not decode: " + why, kMediaNotDecoded);
+        } else {
+            out->picture = decodePictureBytes(m.body, media->url, why);
+            if (!out->picture) return fail("the creative does not decode: " + why, kMediaNotDecoded);
+        }
+        out->duration = ad.duration > 0 ? ad.duration : out->video->duration;
         out->skipOffset = ad.skipOffset;
         out->trackers = std::move(wrappers);
         return out;
@@ -338,6 +358,15 @@ void VastAds::show(const PlacementContent& content, ShowFinish finish) {
     showing_->ad = std::move(it->second.ad);
     showing_->finish = std::move(finish);
     it->second = Slot{};
+    if (const auto& clip = showing_->ad->video) {
+        showing_->player = std::make_unique<VideoPlayer>(clip);
+        AudioSystem* audio = audioSystem();
+        if (audio && !clip->sound.empty()) {
+            audio->setDuck(kDuckDb);
+            audio->playOverlay(audio->clipFromSamples("advertisement", clip->sound, VideoClip::soundRate));
+            showing_->sound = true;
+        }
+    }
     const vast::Trackers& t = showing_->ad->trackers;
     fire(t.impressions);
     fire(t.of("creativeView"));
@@ -389,6 +418,14 @@ void VastAds::presentFrame(float realSeconds, const OverlayInput& input) {
     const Creative& ad = *s.ad;
     s.t += std::max(realSeconds, 0.0f);
     clock_ += std::max(realSeconds, 0.0f); // loads go on meanwhile
+    if (s.player) {
+        std::string why;
+        if (!s.player->advance(s.t, why)) {
+            logOnce(s.ad->placement + ": the video stopped decoding: " + why);
+            fire(ad.trackers.errors, kMediaNotDecoded);
+            return close(ShowResult::Failed);
+        }
+    }
     static const char* quartiles[] = {"firstQuartile", "midpoint", "thirdQuartile"};
     while (s.quartiles < 3 && s.t >= ad.duration * 0.25 * (s.quartiles + 1))
         fire(ad.trackers.of(quartiles[s.quartiles++]));
@@ -406,6 +443,11 @@ void VastAds::presentFrame(float realSeconds, const OverlayInput& input) {
 
 void VastAds::close(ShowResult result) {
     auto s = std::move(showing_);
+    if (s->sound)
+        if (AudioSystem* audio = audioSystem()) {
+            audio->stopOverlay();
+            audio->setDuck(0);
+        }
     fire(s->ad->trackers.of("closeLinear"));
     fire(s->ad->trackers.of("close"));
     pending_.push_back({std::move(s->finish), result});
@@ -416,7 +458,7 @@ void VastAds::drawOverlay(DrawList& list, int width, int height) const {
     if (!showing_) return;
     const Showing& s = *showing_;
     AdOverlay o;
-    o.creative = s.ad->picture;
+    o.creative = s.player ? s.player->picture() : s.ad->picture;
     o.remaining = static_cast<float>(s.ad->duration - s.t);
     o.skipIn = s.ad->skipOffset ? static_cast<float>(std::max(*s.ad->skipOffset - s.t, 0.0)) : -1.0f;
     o.label = s.ad->house ? "Emberball" : "Ad";

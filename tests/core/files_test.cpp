@@ -48,8 +48,11 @@ TEST(Files, ReadsAreBoundedAndSayWhy) {
         EXPECT_EQ(bytes.has_value(), *c.why == '\0') << c.path;
         if (*c.why) {
             EXPECT_NE(why.find(c.path.string() + ": " + c.why), std::string::npos) << why;
-            EXPECT_NE(eb::checkFileSize(c.path, c.limit), "") << c.path;
+            std::string sizeWhy;
+            EXPECT_FALSE(eb::checkFileSize(c.path, c.limit, sizeWhy)) << c.path;
+            EXPECT_NE(sizeWhy.find(c.path.string() + ": "), std::string::npos) << sizeWhy;
         }
     }
-    EXPECT_EQ(eb::checkFileSize(dir / "ten.bin", 10), "");
+    std::string why;
+    EXPECT_TRUE(eb::checkFileSize(dir / "ten.bin", 10, why)) << why;
 }

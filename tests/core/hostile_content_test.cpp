@@ -44,4 +44,15 @@ TEST(HostileContent, DeepNestingIsRefusedNotACrash) {
     EXPECT_EQ(h.engine().sceneName(), "Deep");
 }
 
+TEST(HostileContent, ANumberTooLargeForAnyTypeIsMalformedJson) {
+    Harness h;
+    ASSERT_TRUE(h.load({{"objects", {{{"name", "Keep"}}}}}));
+    h.writeScene("Huge", Json::object());
+    h.writeFile("scenes/Huge.json", R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})");
+    EXPECT_FALSE(h.loadNamed("Huge"));
+    EXPECT_EQ(h.engine().sceneName(), "Test");
+    EXPECT_NE(h.logText().find("Huge.json: malformed JSON (number overflow"), std::string::npos)
+        << h.logText();
+}
+
 } // namespace

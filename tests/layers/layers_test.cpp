@@ -26,6 +26,8 @@ const std::vector<Rule>& rules() {
          std::regex(
              R"(^(<(SDL|GL/|GLES|EGL/|KHR/|bt|bullet/|LinearMath/|BulletCollision/|BulletDynamics/)|"platform/present/gl\.hpp"))"),
          "game/ sees platform types only, never SDL, OpenGL or Bullet"},
+        {"game/", std::regex(R"(^<(curl/|pugixml|libav|libsw|httplib|sqlite3))"),
+         "game/ reaches the outside services through their interfaces only"},
         {"platform/core/", std::regex(R"(^"platform/(present|physics|services)/)"),
          "platform/core stands below the other platform libraries"},
         {"platform/core/", std::regex(R"(^<(SDL|GL/|bt|bullet/))"), "platform/core uses no device library"},
@@ -74,12 +76,15 @@ TEST(Layers, CheckCatchesForbiddenIncludes) {
         {"platform/core/engine.cpp", "#include \"platform/present/scene/components.hpp\"\n", 1},
         {"platform/core/engine.cpp", "#include \"platform/physics/physics.hpp\"\n", 1},
         {"platform/present/audio.cpp", "#include \"game/core/game_manager.hpp\"\n", 1},
+        {"game/services/AdService.cpp", "#include <curl/curl.h>\n#include <pugixml.hpp>\n", 2},
+        {"game/services/x.cpp", "#include <libavformat/avformat.h>\n", 1},
         // Allowed: the components game/ is meant to use, and SDL inside the backend.
         {"game/player/ball.cpp",
          "#include \"platform/physics/physics.hpp\"\n#include \"platform/present/scene/components.hpp\"\n",
          0},
         {"platform/present/window.cpp", "#include <SDL.h>\n#include \"platform/present/gl.hpp\"\n", 0},
         {"app/window.cpp", "#include <SDL.h>\n", 0},
+        {"platform/services/vast.cpp", "#include <pugixml.hpp>\n", 0},
         {"game/level/x.cpp", "// #include <SDL.h> is not allowed here\n", 0},
     };
     for (auto& c : cases)

@@ -17,8 +17,8 @@ protected:
         // Tests never make noise.
         if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::filesystem::create_directories(root / "Sounds");
-        test::writeWav(root / "Sounds" / "loop.wav", 2.0f);
-        test::writeWav(root / "Sounds" / "hit.wav", 0.2f);
+        ebtest::writeWav(root / "Sounds" / "loop.wav", 2.0f);
+        ebtest::writeWav(root / "Sounds" / "hit.wav", 0.2f);
         log::startCapture();
     }
     void TearDown() override { log::stopCapture(); }

@@ -3,6 +3,7 @@
 // machine cannot make a context.
 #include "platform/present/renderer.hpp"
 #include "platform/present/window.hpp"
+#include "tests/support/former_namespaces.hpp"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -11,7 +12,8 @@
 #include <memory>
 #include <string_view>
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 
 // SDL unloads the GL driver when video quits; what the driver still holds then
 // looks leaked to LeakSanitizer. Keeping the driver mapped lets it see the
@@ -79,4 +81,4 @@ protected:
     DrawList list;
 };
 
-} // namespace eb::test
+} // namespace ebtest

@@ -11,7 +11,7 @@
 namespace eb {
 namespace {
 
-using test::GlTest;
+using ebtest::GlTest;
 
 TEST_F(GlTest, ScreenshotOfASceneIsNotBlankAndRightSideUp) {
     list.camera.position = {0, 1.5f, -6};
@@ -26,7 +26,8 @@ TEST_F(GlTest, ScreenshotOfASceneIsNotBlankAndRightSideUp) {
 
     ebtest::TempDir dir("shot");
     auto file = dir / "frame.png";
-    ASSERT_EQ(window.saveScreenshot(file), "");
+    std::string err;
+    ASSERT_TRUE(window.saveScreenshot(file, err)) << err;
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     ASSERT_NE(loaded, nullptr) << IMG_GetError();
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -147,7 +148,7 @@ TEST(GlesContext, DrawsTheSameSceneWithGlslEs) {
     cfg.msaa = 0;
     std::string err;
     if (!window.open(cfg, &err) || !window.gles()) GTEST_SKIP() << "no GLES 3.0 context " << err;
-    test::keepGlDriverLoaded();
+    ebtest::keepGlDriverLoaded();
     Renderer renderer;
     ASSERT_TRUE(renderer.init(true, &err)) << err;
     DrawList list;

@@ -5,7 +5,8 @@
 #include "tests/present/scene_fixture.hpp"
 #include "tests/present/wav.hpp"
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 namespace {
 
 Json cameraAt(Vec3 p) {
@@ -246,4 +247,4 @@ TEST_F(PresentSound, MixerParametersSetTheirGroupsAtOnce) {
 }
 
 } // namespace
-} // namespace eb::test
+} // namespace ebtest

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 
 // Counts what content calls on it, and whether each frame saw a play press.
 class Recorder : public Behaviour {
@@ -81,4 +82,4 @@ protected:
     ebtest::Harness h;
 };
 
-} // namespace eb::test
+} // namespace ebtest

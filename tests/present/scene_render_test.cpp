@@ -6,7 +6,8 @@
 #include <SDL_image.h>
 #include <set>
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -66,7 +67,8 @@ TEST_F(SceneRender, SceneJsonDrawsToANonBlankScreenshot) {
     EXPECT_EQ(system().lastStats()->opaqueInstances, 1) << "the inactive sphere is not drawn";
 
     auto file = h.dataDir() / "shot.png";
-    ASSERT_EQ(window.saveScreenshot(file), "");
+    std::string err;
+    ASSERT_TRUE(window.saveScreenshot(file, err)) << err;
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     ASSERT_NE(loaded, nullptr) << IMG_GetError();
     SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -95,4 +97,4 @@ TEST_F(SceneRender, SceneJsonDrawsToANonBlankScreenshot) {
 }
 
 } // namespace
-} // namespace eb::test
+} // namespace ebtest

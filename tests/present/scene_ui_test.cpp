@@ -4,7 +4,8 @@
 #include "tests/present/scene_fixture.hpp"
 #include "tests/support/param_name.hpp"
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 namespace {
 
 constexpr Vec2 kCentre{640, 360}; // of the 1280x720 screen
@@ -288,4 +289,4 @@ TEST_F(PresentScene, GridPlacesActiveChildrenRowByRowAndScaleShrinksAboutThePivo
 }
 
 } // namespace
-} // namespace eb::test
+} // namespace ebtest

@@ -1,14 +1,18 @@
 #pragma once
 // A mono 16-bit sine WAV, written the way any tool would, for sound tests.
+#include "tests/support/former_namespaces.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 
-inline void writeWav(const std::filesystem::path& file, float seconds) {
-    const int rate = 22050;
+// `amplitude` in 16-bit units, `step` the phase advance per sample in radians.
+inline void writeWav(const std::filesystem::path& file, float seconds, float amplitude = 8000,
+                     float step = 0.06f, int rate = 22050) {
     const auto n = static_cast<std::uint32_t>(seconds * rate);
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
@@ -20,14 +24,15 @@ inline void writeWav(const std::filesystem::path& file, float seconds) {
     u32(16);
     u16(1);
     u16(1);
-    u32(rate);
-    u32(rate * 2);
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate * 2));
     u16(2);
     u16(16);
     out << "data";
     u32(n * 2);
     for (std::uint32_t i = 0; i < n; ++i)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.06f))));
+        u16(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(amplitude * std::sin(static_cast<float>(i) * step))));
 }
 
-} // namespace eb::test
+} // namespace ebtest

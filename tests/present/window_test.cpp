@@ -20,7 +20,9 @@ TEST(WindowHeadless, CreatesNothingAndEveryCallIsHarmless) {
     EXPECT_FALSE(ev.quit);
     w.present();
     EXPECT_TRUE(w.readPixels().empty());
-    EXPECT_NE(w.saveScreenshot("unused.png"), "");
+    std::string err;
+    EXPECT_FALSE(w.saveScreenshot("unused.png", err));
+    EXPECT_NE(err, "");
     EXPECT_EQ(w.frames(), 0u);
 }
 
@@ -34,7 +36,7 @@ protected:
         cfg.msaa = 0;
         std::string err;
         if (!w.open(cfg, &err)) GTEST_SKIP() << "no window: " << err;
-        test::keepGlDriverLoaded();
+        ebtest::keepGlDriverLoaded();
     }
     SDL_Event windowEvent(Uint8 what) {
         SDL_Event e{};

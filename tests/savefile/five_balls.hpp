@@ -2,8 +2,11 @@
 // A full shop of five balls, as scene content fills it, for round trips and
 // benchmarks.
 #include "game/shop/savefile/savefile.hpp"
+#include "tests/support/former_namespaces.hpp"
 
-namespace eb::savefile::test {
+namespace ebtest {
+using namespace eb;
+using namespace eb::savefile;
 
 inline SaveData fiveBalls() {
     SaveData d;
@@ -18,4 +21,4 @@ inline SaveData fiveBalls() {
     return d;
 }
 
-} // namespace eb::savefile::test
+} // namespace ebtest

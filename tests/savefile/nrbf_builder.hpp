@@ -4,6 +4,7 @@
 // record list it stands for.
 #include "game/shop/savefile/nrbf.hpp"
 #include "game/shop/savefile/savefile.hpp"
+#include "tests/support/former_namespaces.hpp"
 
 #include <cstdint>
 #include <initializer_list>
@@ -11,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace eb::savefile::test {
+namespace ebtest {
+using namespace eb;
+using namespace eb::savefile;
 
 using namespace nrbf;
 
@@ -148,4 +151,4 @@ inline SaveData twoBalls() {
     return d;
 }
 
-} // namespace eb::savefile::test
+} // namespace ebtest

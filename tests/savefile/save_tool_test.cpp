@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
-namespace eb::savefile::test {
+namespace ebtest {
+using namespace eb;
+using namespace eb::savefile;
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,4 +132,4 @@ TEST_F(SaveTool, CommandLine) {
 }
 
 } // namespace
-} // namespace eb::savefile::test
+} // namespace ebtest

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace eb::savefile::test {
+namespace ebtest {
+using namespace eb;
+using namespace eb::savefile;
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,4 +51,4 @@ TEST_F(SaveFileOnDisk, FailedWriteKeepsThePreviousFile) {
 }
 
 } // namespace
-} // namespace eb::savefile::test
+} // namespace ebtest

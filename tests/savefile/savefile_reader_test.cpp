@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace eb::savefile::test {
+namespace ebtest {
+using namespace eb;
+using namespace eb::savefile;
 namespace {
 
 DecodeResult decode(const Bytes& b) {
@@ -521,4 +523,4 @@ TEST(SaveReader, FuzzSeedsAreReadable) {
 }
 
 } // namespace
-} // namespace eb::savefile::test
+} // namespace ebtest

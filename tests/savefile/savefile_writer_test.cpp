@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-namespace eb::savefile::test {
+namespace ebtest {
+using namespace eb;
+using namespace eb::savefile;
 namespace {
 
 std::vector<Weapon> balls(std::size_t n) {
@@ -125,4 +127,4 @@ TEST(SaveWriter, RefusesTextThatIsNotUtf8) {
 }
 
 } // namespace
-} // namespace eb::savefile::test
+} // namespace ebtest

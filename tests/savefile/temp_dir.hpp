@@ -1,10 +1,13 @@
 #pragma once
+#include "tests/support/former_namespaces.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace eb::savefile::test {
+namespace ebtest {
+using namespace eb;
+using namespace eb::savefile;
 
 // A fresh folder for each test, removed afterwards.
 class TempDirTest : public ::testing::Test {
@@ -13,4 +16,4 @@ protected:
     const std::filesystem::path& dir_ = tmp_.path();
 };
 
-} // namespace eb::savefile::test
+} // namespace ebtest

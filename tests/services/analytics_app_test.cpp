@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 using eb::services::AnalyticsQueue;
-using eb::test::GameProcess;
+using ebtest::GameProcess;
 
 namespace {
 
@@ -26,11 +26,8 @@ std::vector<std::string> game(const fs::path& data, std::vector<std::string> mor
 
 class AnalyticsApp : public ::testing::Test {
 protected:
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    fs::path data = eb::test::freshFolder("analytics_app");
+    ebtest::TempDir tmp{"analytics_app"};
+    fs::path data = tmp.path();
 };
 
 TEST_F(AnalyticsApp, QuitsCleanlyWithTheQueueInItsDataFolder) {
@@ -67,17 +64,17 @@ TEST_F(AnalyticsApp, EventsSurviveTheGameBeingKilled) {
         if (e.name == "game_start") earlier.insert(e.eventId);
     ASSERT_FALSE(earlier.empty());
 
-    eb::test::Collector collector;
+    ebtest::Collector collector;
     collector.start();
     GameProcess next(game(data, {"--analytics-server", collector.url()}));
     ASSERT_TRUE(next.started());
-    bool delivered = eb::test::waitFor([&] {
+    bool delivered = ebtest::waitFor([&] {
         auto got = collector.eventsById();
         return std::all_of(earlier.begin(), earlier.end(), [&](auto& id) { return got.count(id) > 0; });
     });
     EXPECT_TRUE(delivered) << next.output();
     // A clean quit: the upload's answer is in, the worker ended.
-    ASSERT_TRUE(eb::test::waitFor([&] {
+    ASSERT_TRUE(ebtest::waitFor([&] {
         std::string ignored;
         auto left = AnalyticsQueue::readStored(data, ignored);
         return std::none_of(left.begin(), left.end(), [&](auto& e) { return earlier.count(e.eventId) > 0; });

@@ -21,15 +21,8 @@ namespace {
 
 class AnalyticsQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        data = eb::test::freshFolder("analytics");
-        eb::log::startCapture();
-    }
-    void TearDown() override {
-        eb::log::stopCapture();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
+    void SetUp() override { eb::log::startCapture(); }
+    void TearDown() override { eb::log::stopCapture(); }
     AnalyticsQueueConfig config(const std::string& server = "") const {
         AnalyticsQueueConfig c;
         c.dataDir = data;
@@ -46,7 +39,8 @@ protected:
         EXPECT_EQ(error, "");
         return events;
     }
-    fs::path data;
+    ebtest::TempDir tmp{"analytics"};
+    fs::path data = tmp.path();
 };
 
 TEST_F(AnalyticsQueueTest, EventsAreStoredWithIdsAndKeptAcrossRuns) {
@@ -90,11 +84,11 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
     enum class Down { Error500, NoAnswer, AnswerLost };
     for (Down mode : {Down::Error500, Down::NoAnswer, Down::AnswerLost}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        eb::test::Collector collector;
+        ebtest::Collector collector;
         collector.start();
-        collector.setDown(mode == Down::Error500   ? eb::test::Collector::Fail::Status500
-                          : mode == Down::NoAnswer ? eb::test::Collector::Fail::Hang
-                                                   : eb::test::Collector::Fail::KeepAnd500);
+        collector.setDown(mode == Down::Error500   ? ebtest::Collector::Fail::Status500
+                          : mode == Down::NoAnswer ? ebtest::Collector::Fail::Hang
+                                                   : ebtest::Collector::Fail::KeepAnd500);
         eb::log::startCapture();
         auto c = config(collector.url());
         c.batchSize = 7;
@@ -102,10 +96,10 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
             AnalyticsQueue q(c);
             for (int i = 0; i < 30; ++i)
                 ASSERT_EQ(q.send("tick", {{"i", i}}), AnalyticsResult::Ok);
-            ASSERT_TRUE(eb::test::waitFor([&] { return collector.attempts() >= 3; }));
+            ASSERT_TRUE(ebtest::waitFor([&] { return collector.attempts() >= 3; }));
             EXPECT_EQ(q.stats().queued + q.stats().pending, 30u);
-            collector.setDown(eb::test::Collector::Fail::None);
-            ASSERT_TRUE(eb::test::waitFor([&] { return q.stats().queued == 0 && q.stats().pending == 0; }));
+            collector.setDown(ebtest::Collector::Fail::None);
+            ASSERT_TRUE(ebtest::waitFor([&] { return q.stats().queued == 0 && q.stats().pending == 0; }));
         }
         auto byId = collector.eventsById();
         EXPECT_EQ(byId.size(), 30u);
@@ -127,16 +121,16 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
 }
 
 TEST_F(AnalyticsQueueTest, AHangingUploadNeitherDelaysStoringNorLosesEventsAtQuit) {
-    eb::test::Collector collector;
+    ebtest::Collector collector;
     collector.start();
-    collector.setDown(eb::test::Collector::Fail::Hang);
+    collector.setDown(ebtest::Collector::Fail::Hang);
     auto c = config(collector.url());
     c.http.timeout = 5s; // the quit has to cancel it, not wait for it
     {
         AnalyticsQueue q(c);
         for (int i = 0; i < 5; ++i)
             q.send("tick", {{"i", i}});
-        ASSERT_TRUE(eb::test::waitFor([&] { return collector.attempts() >= 1; }));
+        ASSERT_TRUE(ebtest::waitFor([&] { return collector.attempts() >= 1; }));
         // The upload hangs; what comes meanwhile still reaches the disk.
         q.send("late", nullptr);
         ASSERT_TRUE(q.flush());

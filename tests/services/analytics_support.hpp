@@ -1,6 +1,8 @@
 #pragma once
 // A local analytics collector for the tests, and small helpers around it.
 #include "tests/services/local_server.hpp"
+#include "tests/support/former_namespaces.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -14,18 +16,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace eb::test {
-
-// An empty folder of its own under the system's temporary folder.
-inline std::filesystem::path freshFolder(const std::string& what) {
-    static int serial = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("eb_" + what + "_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::create_directories(dir, ec);
-    return dir;
-}
+namespace ebtest {
+using namespace eb;
 
 // Polls `done` until it holds or `limit` has passed.
 inline bool waitFor(const std::function<bool()>& done,
@@ -113,4 +105,4 @@ private:
     LocalServer local_; // last: stopped before the state above goes
 };
 
-} // namespace eb::test
+} // namespace ebtest

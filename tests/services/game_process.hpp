@@ -1,5 +1,7 @@
 #pragma once
 // The game executable run as a child process, its log read as it comes.
+#include "tests/support/former_namespaces.hpp"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,7 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 
 class GameProcess {
 public:
@@ -94,4 +97,4 @@ private:
     std::string output_;
 };
 
-} // namespace eb::test
+} // namespace ebtest

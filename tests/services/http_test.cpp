@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class Http : public eb::test::LocalServerTest {
+class Http : public ebtest::LocalServerTest {
 protected:
     void SetUp() override {
         auto& s = local.server();

@@ -2,6 +2,8 @@
 // An HTTP server inside the test binary, on 127.0.0.1 and a port the system
 // picks. Register handlers on server() first, then start(); stop() (or the
 // destructor) ends it. LocalServerTest does both around each test.
+#include "tests/support/former_namespaces.hpp"
+
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +14,8 @@
 #include <string>
 #include <thread>
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 
 class LocalServer {
 public:
@@ -63,4 +66,4 @@ protected:
     LocalServer local;
 };
 
-} // namespace eb::test
+} // namespace ebtest

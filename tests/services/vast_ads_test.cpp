@@ -34,7 +34,7 @@ std::string fileBytes(const std::filesystem::path& p) {
     return ss.str();
 }
 
-class VastAdsTest : public eb::test::LocalServerTest {
+class VastAdsTest : public ebtest::LocalServerTest {
 protected:
     void SetUp() override {
         png = fileBytes(std::filesystem::path(EB_SOURCE_DIR) / "content/Sprites/UI/gem.png");
@@ -72,7 +72,7 @@ protected:
         });
         local.start();
         base = local.url(""); // no trailing slash
-        answer = eb::test::inlineVast(base, "00:00:01", "00:00:02");
+        answer = ebtest::inlineVast(base, "00:00:01", "00:00:02");
         media = png;
         eb::services::clearRecordedAnalytics();
     }
@@ -236,7 +236,7 @@ TEST_F(VastAdsTest, NoServerOrNoFillShowsAHouseAdThatFinishesOnlyAtItsEnd) {
 TEST_F(VastAdsTest, AnswersThatAreNotAdsFallBackToHouseAdsAndAreLoggedOnce) {
     std::string png = this->png;
     auto inlineWith = [&](const std::string& mediaType) {
-        std::string xml = eb::test::inlineVast(base);
+        std::string xml = ebtest::inlineVast(base);
         for (const char* t : {"image/png", "image/jpeg"})
             for (auto at = xml.find(t); at != std::string::npos; at = xml.find(t))
                 xml.replace(at, std::strlen(t), mediaType);
@@ -252,16 +252,16 @@ TEST_F(VastAdsTest, AnswersThatAreNotAdsFallBackToHouseAdsAndAreLoggedOnce) {
     std::vector<Case> cases = {
         {"500", "", base + "/error500", png, nullptr},
         {"not XML", "<<<\x01\x02", "", png, nullptr},
-        {"cut short", eb::test::inlineVast(base).substr(0, 900), "", png, nullptr},
+        {"cut short", ebtest::inlineVast(base).substr(0, 900), "", png, nullptr},
         {"2 MiB of XML", "<VAST version=\"4.0\">" + std::string(2 << 20, ' ') + "</VAST>", "", png, nullptr},
-        {"wrapper loop", eb::test::wrapperVast(base + "/next/loop", base), "", png, nullptr},
+        {"wrapper loop", ebtest::wrapperVast(base + "/next/loop", base), "", png, nullptr},
         {"redirect to a file", "", base + "/to-file", png, nullptr},
         {"never answers in time", "", base + "/slow", png, nullptr},
-        {"creative does not decode", eb::test::inlineVast(base), "", "GIF89a not really", "error=405"},
+        {"creative does not decode", ebtest::inlineVast(base), "", "GIF89a not really", "error=405"},
         {"no playable media", inlineWith("application/x-shockwave-flash"), "", png, "error=403"},
         {"unknown version", "<VAST version=\"7.0\"><Ad/></VAST>", "", png, nullptr},
     };
-    routes["loop"] = eb::test::wrapperVast(base + "/next/loop", base);
+    routes["loop"] = ebtest::wrapperVast(base + "/next/loop", base);
     for (auto& c : cases) {
         {
             std::lock_guard lock(mutex);
@@ -300,4 +300,34 @@ TEST_F(VastAdsTest, AShowOfContentNoLongerLoadedFails) {
     ASSERT_TRUE(until([&] { return first.has_value() && second.has_value(); }));
     EXPECT_EQ(*first, ShowResult::Finished);
     EXPECT_EQ(*second, ShowResult::Failed);
+}
+
+TEST_F(VastAdsTest, AVideoCreativePlaysWithItsSoundOverTheDuckedGame) {
+    {
+        std::lock_guard lock(mutex);
+        answer = eb::test::inlineVast(base, "", "00:00:01");
+        for (const char* t : {"image/png", "image/jpeg"})
+            for (auto at = answer.find(t); at != std::string::npos; at = answer.find(t))
+                answer.replace(at, std::strlen(t), "video/mp4");
+        media = fileBytes(std::filesystem::path(EB_SOURCE_DIR) / "tests/services/data/ad.mp4");
+    }
+    VastAds* ads = install(vastUrl());
+    ads->initialize("1", false);
+    ASSERT_TRUE(until([&] { return ads->isReady("video"); }));
+    EXPECT_FALSE(ads->houseFilled("video"));
+    auto& audio = h.engine().system<eb::PresentSystem>()->audio();
+    std::optional<ShowResult> result;
+    ads->show(*ads->placementContent("video"), [&](ShowResult r) { result = r; });
+    turn();
+    EXPECT_FLOAT_EQ(audio.duckDb(), -24.0f);
+    eb::DrawList list;
+    ads->drawOverlay(list, 1280, 720);
+    bool picture = false;
+    for (auto& e : list.ui)
+        if (auto* img = std::get_if<eb::UiImage>(&e); img && img->picture)
+            picture = img->picture->width == 160;
+    EXPECT_TRUE(picture) << "the video's picture is drawn";
+    ASSERT_TRUE(until([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, ShowResult::Finished);
+    EXPECT_FLOAT_EQ(audio.duckDb(), 0.0f);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // VAST documents shared by the parser tests, the ad service tests and the benchmark.
+#include "tests/support/former_namespaces.hpp"
+
 #include <string>
 
-namespace eb::test {
+namespace ebtest {
+using namespace eb;
 
 // An InLine linear ad with three media files; `base` prefixes every URI.
 inline std::string inlineVast(const std::string& base, const std::string& skipoffset = "00:00:05",
@@ -91,4 +94,4 @@ inline std::string wrapperVast(const std::string& next, const std::string& base)
            R"(/track/wrapper-start]]></Tracking></TrackingEvents></Linear></Creative></Creatives></Wrapper></Ad></VAST>)";
 }
 
-} // namespace eb::test
+} // namespace ebtest

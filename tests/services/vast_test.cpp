@@ -9,7 +9,7 @@ using namespace eb::services;
 TEST(Vast, InLineLinearAdWithItsTrackersAndMedia) {
     vast::Response r;
     std::string error;
-    ASSERT_TRUE(vast::parse(eb::test::inlineVast("http://ads.test"), r, error)) << error;
+    ASSERT_TRUE(vast::parse(ebtest::inlineVast("http://ads.test"), r, error)) << error;
     EXPECT_EQ(r.version, "4.2");
     ASSERT_EQ(r.ads.size(), 1u);
     const vast::Ad& ad = r.ads[0];
@@ -43,7 +43,7 @@ TEST(Vast, VideoIsPreferredAndUnplayableMediaIsNeverChosen) {
 TEST(Vast, WrapperAndVersionTwoNoAdResponse) {
     vast::Response r;
     std::string error;
-    ASSERT_TRUE(vast::parse(eb::test::wrapperVast("http://next.test/vast", "http://w.test"), r, error));
+    ASSERT_TRUE(vast::parse(ebtest::wrapperVast("http://next.test/vast", "http://w.test"), r, error));
     ASSERT_EQ(r.ads.size(), 1u);
     EXPECT_EQ(r.ads[0].kind, vast::Ad::Kind::Wrapper);
     EXPECT_EQ(r.ads[0].adTagUri, "http://next.test/vast");
@@ -66,7 +66,7 @@ TEST(Vast, SkipOffsetsAndTimes) {
     for (auto& c : cases) {
         vast::Response r;
         std::string error;
-        ASSERT_TRUE(vast::parse(eb::test::inlineVast("http://a", c.skip), r, error));
+        ASSERT_TRUE(vast::parse(ebtest::inlineVast("http://a", c.skip), r, error));
         EXPECT_EQ(r.ads[0].skipOffset, c.seconds) << c.skip;
     }
     EXPECT_EQ(vast::parseTime("01:02:03.25"), 3723.25);

@@ -3,7 +3,7 @@
 
 #include "game/shop/BuyItem.hpp"
 
-using namespace shoptest;
+using namespace ebtest;
 
 namespace {
 
@@ -98,7 +98,8 @@ TEST_F(PurchaseTest, BuyWeaponTable) {
             EXPECT_EQ(price(1), "Sold!");
             EXPECT_EQ(picture(1), "Sprites/ball7.png");
         } else {
-            EXPECT_EQ(caption(1), "BUY");
+            // A link ball says it opens a page from the start.
+            EXPECT_EQ(caption(1), c.ball.value("isLink", false) ? "OPEN" : "BUY");
             EXPECT_EQ(caption(0), "BUY"); // no refresh ran
             EXPECT_EQ(picture(1), c.owned ? "Sprites/ball7.png" : "Sprites/locked7.png");
         }

@@ -3,7 +3,7 @@
 
 #include "platform/core/files.hpp"
 
-using namespace shoptest;
+using namespace ebtest;
 
 namespace {
 

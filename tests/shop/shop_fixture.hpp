@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace shoptest {
+namespace ebtest {
 
 using eb::Json;
 namespace sf = eb::savefile;
@@ -124,4 +124,4 @@ protected:
     ebtest::Harness h;
 };
 
-} // namespace shoptest
+} // namespace ebtest

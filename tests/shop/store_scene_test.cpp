@@ -4,7 +4,7 @@
 #include "platform/core/files.hpp"
 #include "tests/support/harness.hpp"
 
-using namespace shoptest;
+using namespace ebtest;
 
 namespace {
 
@@ -61,6 +61,12 @@ TEST_F(StoreSceneTest, ListsTheFiveBallsInAGrid) {
     EXPECT_EQ(row(0).itemPrice->text, "Sold!");
     EXPECT_EQ(caption(2), "GET");
     EXPECT_EQ(row(2).itemPrice->text, "300");
+    // A ball that a page unlocks names the page, with no gem price beside it.
+    EXPECT_EQ(caption(1), "OPEN");
+    EXPECT_EQ(row(1).itemPrice->text, "Instagram");
+    EXPECT_FALSE(row(1).priceIcon->activeSelf());
+    EXPECT_EQ(row(3).itemPrice->text, "YouTube");
+    EXPECT_TRUE(row(2).priceIcon->activeSelf());
     // The balance is shown, and nothing went wrong.
     engine_->frame(1.0f / 60);
     EXPECT_EQ(find("Canvas/Header/Gems/Count")->get<eb::Text>()->text, "0");
@@ -88,6 +94,7 @@ TEST_F(StoreSceneTest, PurchasesAndSelectionsReachTheSaveFileAtOnce) {
     click(1); // Instagram ball: the page opens and the ball is owned
     EXPECT_EQ(engine_->device().linksOpened, std::vector<std::string>{engine_->setting("instagramAddress")});
     EXPECT_TRUE(sf::readSaveFile(saveFile()).data.shopList.at(1).bought);
+    EXPECT_EQ(caption(1), "USING");
 }
 
 TEST_F(StoreSceneTest, OpensShowingTheSavedState) {
@@ -98,7 +105,7 @@ TEST_F(StoreSceneTest, OpensShowingTheSavedState) {
     EXPECT_EQ(caption(2), "USING");
     EXPECT_EQ(caption(4), "USE");
     EXPECT_EQ(caption(0), "USE");
-    EXPECT_EQ(caption(3), "GET");
+    EXPECT_EQ(caption(3), "OPEN") << "a link ball not yet opened";
     EXPECT_EQ(row(4).itemPrice->text, "Sold!");
     EXPECT_EQ(StarPickup::instance->currentWeaponID, 3);
 }

@@ -266,8 +266,8 @@ def splash(_):
                   {"time": 2.2, "value": "#ffb45a"}, {"time": 2.8, "value": "#ffb45a00"}]}]}
     logo = {"name": "Logo", "components": [rect(size=(1400, 300))],
             "children": [text_obj("Label", "EMBER FORGE", 150, "#ffb45a", size=(1400, 300))]}
+    # The first scene carries the ads and analytics services; they stay for the whole run.
     return scene([
-        # The services start with the game's first scene and stay for the whole run.
         {"template": "GameServices"},
         camera("#000000"), music("Splash"),
         {"name": "Flow", "components": [
@@ -276,7 +276,7 @@ def splash(_):
     ])
 
 
-def start(_):
+def start(have):
     W = WORLDS[0]
     play = button("PlayButton", "TAP TO PLAY", "#06d6a0", [call(".", "LoadScenes", "LoadLevel")],
                   extra=[{"type": "LoadScenes", "levelToLoad": main_menu(1)}], font=64,
@@ -292,9 +292,13 @@ def start(_):
             {"name": "SaveService", "components": [{"type": "SaveLoad"}]}]
     objs += stage(W)
     objs.append({"name": "Pulse", "components": [{"type": "Timeline", "loop": True, "tracks": [pulse]}]})
+    extras = []
+    if "EndCredits" in have:
+        extras.append(load_button("CreditsButton", "CREDITS", "#3d405b", "EndCredits",
+                                  anchor=(0, 0), pos=(60, 60), size=(300, 110), font=48))
     objs.append(canvas([title("EMBERBALL", 170, -80),
                         subtitle("Keep the flame alive", -290, "#8d99ae"), gem_balance(), play, store]
-                       + settings(40)))
+                       + extras + settings(40)))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
 
@@ -308,6 +312,11 @@ def play_and_levels(w, label, width):
                          anchor=(0, 0), pos=(60, 60), size=(300, 110), font=48)
     levels["active"] = False
     return play, levels
+
+
+def reward_offer(w):
+    """A rewarded advertisement for gems, with its claim panel (content/templates/RewardOffer.json)."""
+    return [{"template": "RewardOffer"}] if w == 1 else []
 
 
 def main_menu_scene(w):
@@ -327,7 +336,7 @@ def main_menu_scene(w):
     objs += stage(W)
     objs.append(canvas([title("EMBERBALL"), subtitle("WORLD %d  -  %s" % (w, W["name"]), color=W["accent"]),
                         back_button("Start"), gem_balance(), play, levels, store, worldmap]
-                       + world_arrows(w, main_menu) + [how_to_play()] + settings()))
+                       + world_arrows(w, main_menu) + [how_to_play()] + reward_offer(w) + settings()))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
 

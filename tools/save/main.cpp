@@ -108,6 +108,9 @@ int write(const std::string& file, std::string_view library) {
         eb::log::error("emberball-save: standard input: invalid JSON (byte " + std::to_string(e.byte) +
                        "): " + withoutTag(e.what()));
         return kBadInput;
+    } catch (const nlohmann::json::exception& e) { // a number out of every range
+        eb::log::error("emberball-save: standard input: invalid JSON: " + withoutTag(e.what()));
+        return kBadInput;
     }
     if (!duplicate.empty()) {
         eb::log::error("emberball-save: standard input: key \"" + duplicate +

@@ -64,9 +64,10 @@ const SoundClip& AudioClip::sound(AudioSystem& audio) {
     // Loaded again when another system (a new engine) asks: clips belong to their mixer.
     bool stale = audio.live() && sound_ && !sound_->chunk && !sound_->music; // read before the mixer opened
     if (loadedBy_ != &audio || stale) {
-        // Long pieces (music) are decoded while they play rather than all at once.
+        // Music (Ogg) and long pieces are decoded while they play rather than
+        // held decoded: a minute and a half of float stereo is tens of megabytes.
         std::error_code ec;
-        bool stream = std::filesystem::file_size(file, ec) > (4u << 20);
+        bool stream = file.extension() == ".ogg" || std::filesystem::file_size(file, ec) > (4u << 20);
         sound_ = audio.loadClip(path, stream);
         loadedBy_ = &audio;
         if (sound_) {

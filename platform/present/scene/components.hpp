@@ -183,7 +183,9 @@ public:
     void setPicture(const std::string& path);
     void onEnable() override;
     static void reflect(TypeBuilder<Image>& t);
-    float fillAmount_ = 1;
+
+private:
+    float fillAmount_ = 1; // content sets it through setFillAmount too
 };
 
 class Button : public Component {

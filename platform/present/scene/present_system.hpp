@@ -82,8 +82,8 @@ public:
     void onFrameStart() override;
     void onLateFrame(float dt) override;
     void onRender() override;
-    // The camera that was shaken goes with its scene, and so do its shakes.
-    void onSceneLoaded() override { shaker_.stopAll(0); } // a shake never outlives its scene
+    // The camera that was shaken went with its scene, and so do its shakes.
+    void onSceneLoaded() override { shaker_.stopAll(0); }
 
 private:
     void updateParticles(float dt);

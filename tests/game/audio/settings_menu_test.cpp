@@ -182,7 +182,7 @@ TEST(SettingsPanelTest, TemplateWorksUnderAnyCanvasAndItsBackButtonHidesIt) {
     menu->Show();
     EXPECT_TRUE(panel->activeInHierarchy());
     settings->findChild("Panel/Card/MusicToggle")->get<eb::Toggle>()->click();
-    EXPECT_EQ(h.engine().prefs().getFloat(keys::MusicVolume, 0), -15);
+    EXPECT_EQ(h.engine().prefs().getFloat(keys::MusicVolume, 0), menu->musicMax);
     EXPECT_EQ(settings->findChild("Click")->get<eb::AudioSource>()->played_.size(), 1u);
     settings->findChild("Panel/Card/BackButton")->get<eb::Button>()->click();
     EXPECT_FALSE(panel->activeSelf());

@@ -32,7 +32,7 @@ Json marker(const std::string& levelName) {
 
 void writeTracks(Harness& h) {
     for (auto* t : kTracks)
-        eb::test::writeWav(h.contentDir() / "Music" / (std::string(t) + ".wav"), 5.0f);
+        ebtest::writeWav(h.contentDir() / "Music" / (std::string(t) + ".wav"), 5.0f);
     h.writeTemplate("Keeper", keeperObject());
 }
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace fx {
+namespace ebtest::fx {
 
 using eb::Json;
 
@@ -52,4 +52,6 @@ inline eb::SceneObject* tagged(ebtest::Harness& h, const std::string& tag,
     return o;
 }
 
-} // namespace fx
+} // namespace ebtest::fx
+
+namespace fx = ebtest::fx;

@@ -301,3 +301,20 @@ TEST(BossPacerTest, StaysAheadOfTheBallAtItsOwnHeightAndFindsANewBall) {
     h.frames(1);
     EXPECT_EQ(h.find("Boss")->position().x, 60);
 }
+
+TEST_F(TimedScenes, AtHalfSecondFramesTheBossExplodesOnTheTwentieth) {
+    // Frames that long are capped by the engine, so the hook is driven directly.
+    ASSERT_TRUE(h.load(fx::scene({fx::object("Boss", {{{"type", "BossDeath"}}})})));
+    h.frames(1, kStep);
+    auto* death = h.get<BossDeath>("Boss");
+    death->ActiveTime = 0;
+    h.engine().time().deltaTime = 0.5f;
+    int exploded = 0;
+    for (int frame = 1; frame <= 25 && !exploded; ++frame) {
+        death->update();
+        if (h.logged("Boss Has Exploded")) exploded = frame;
+    }
+    EXPECT_EQ(exploded, 20);
+    death->update();
+    EXPECT_EQ(h.logCount("Boss Has Exploded"), 1);
+}

@@ -51,8 +51,7 @@ std::vector<bool> play(const StarRun& run) {
     StarPickup::gem += run.gems;
     h.frames(3);
     EXPECT_EQ(stars->earned, 0) << "nothing is judged before the panel shows";
-    for (auto& o : h.engine().objects()) // find() sees active objects only
-        if (o->name() == "Panel") o->setActive(true);
+    h.findAny("Panel")->setActive(true);
     h.frames(1);
     std::vector<bool> lit;
     for (int i = 1; i <= 3; ++i) {

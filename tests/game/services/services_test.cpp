@@ -1,16 +1,20 @@
 // The service object, the continue through a rewarded advertisement, the
 // menu reward buttons and the social links, against the scripted ad service.
+#include "app/session.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/core/StarPickup.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/services/RewardedAdsButton.hpp"
 #include "game/services/ServiceManager.hpp"
 #include "game/services/SocialLinks.hpp"
+#include "platform/core/files.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/analytics.hpp"
 #include "tests/game/core/fixtures.hpp"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using eb::Json;
 using eb::services::ScriptedAds;
@@ -252,4 +256,40 @@ TEST_F(ServicesTest, LinksOpenTheirSettings) {
     web->OpenInstagramUrl();
     EXPECT_EQ(h.engine().device().linksOpened,
               (std::vector<std::string>{"https://yt.example/c", "https://www.insta.example/page"}));
+}
+
+TEST(ServicesStartUp, AGameStartedAtALaterSceneStillHasTheFirstScenesKeptObjects) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("eb_services_start_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "content/scenes");
+    fs::create_directories(root / "content/templates");
+    fs::create_directories(root / "data");
+    auto write = [&](const std::string& rel, const Json& j) {
+        eb::writeFileAtomic(root / "content" / rel, j.dump());
+    };
+    write("settings.json", {{"androidGameID", "1"}});
+    write("scenes.json", {{"scenes", {"Splash", "Level 9"}}});
+    write("templates/GameServices.json",
+          {{"name", "GameServices"},
+           {"keep", true},
+           {"components",
+            {{{"type", "ServiceManager"}}, {{"type", "AnalyticService"}}, {{"type", "AdService"}}}}});
+    write("scenes/Splash.json", fx::scene({{{"template", "GameServices"}}, fx::object("Logo")}));
+    write("scenes/Level 9.json", fx::scene({fx::object("Floor")}));
+    eb::log::startCapture();
+    eb::services::clearRecordedAnalytics();
+    std::string error;
+    int code = 0;
+    {
+        auto engine = startSession({root / "content", root / "data", 1, "Level 9"}, error, code);
+        ASSERT_TRUE(engine) << error;
+        EXPECT_EQ(engine->sceneName(), "Level 9");
+        engine->frame(1.0f / 60);
+        EXPECT_NE(engine->findByName("GameServices"), nullptr);
+        EXPECT_EQ(engine->findByName("Logo"), nullptr) << "only what the first scene keeps";
+        EXPECT_EQ(eb::services::recordedAnalytics().size(), 1u) << "game_start";
+    }
+    eb::log::stopCapture();
+    fs::remove_all(root);
 }

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The Debian package: made with CPack, unpacked into a clean folder, and the
+# installed game plays the recorded Level 1 win headless from there.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+appstreamcli validate --no-net packaging/org.emberball.Emberball.metainfo.xml
+(cd build/release && cpack -G DEB >/dev/null)
+deb=$(ls -t build/release/emberball_*.deb | head -n 1)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg -x "$deb" "$root/install"
+for f in usr/bin/emberball usr/bin/emberball-save usr/share/emberball/scenes.json \
+    usr/share/applications/org.emberball.Emberball.desktop usr/share/metainfo/org.emberball.Emberball.metainfo.xml \
+    usr/share/icons/hicolor/256x256/apps/org.emberball.Emberball.png; do
+    [ -e "$root/install/$f" ] || { echo "the package lacks $f"; exit 1; }
+done
+echo "depends: $(dpkg-deb -f "$deb" Depends)"
+out=$(env -u EB_CONTENT_DIR "$root/install/usr/bin/emberball" --replay tests/replays/level1-win.replay \
+    --data-dir "$root/data" --dump-prefs 2>&1)
+echo "$out" | grep -qx '\[info\] The Level is Completed' || { echo "$out" | tail -n 20; echo "the installed game did not complete Level 1"; exit 1; }
+echo "package $(basename "$deb"): installs and plays Level 1"
