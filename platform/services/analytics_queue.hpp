@@ -1,8 +1,8 @@
 #pragma once
 // The game's real analytics sink. send() only appends to a buffer in memory;
 // a worker thread writes the events to a durable queue in the data folder
-// ("analytics.sqlite") and, when a collector is set, uploads them in batches
-// as NDJSON, deleting each batch only after the collector accepted it. An
+// ("analytics.sqlite"); when a collector is set, a second one uploads them in
+// batches as NDJSON, deleting each batch only after the collector accepted it. An
 // upload that fails is retried later with a growing delay, so delivery is at
 // least once: collectors drop repeats by "event_id".
 #include "platform/services/analytics.hpp"
@@ -57,9 +57,9 @@ public:
 
     AnalyticsResult send(const std::string& name, const nlohmann::json& params) override;
 
-    // Waits until every event sent so far is stored (or storing failed); false on timeout.
+    // Waits until every event sent so far is stored; false on timeout or when storing failed.
     bool flush(std::chrono::milliseconds timeout = std::chrono::seconds(2));
-    // Stores what is pending, cancels an upload under way and ends the worker.
+    // Stores what is pending, cancels an upload under way and ends the workers.
     // Events not yet accepted stay queued for the next run.
     void stop();
 
