@@ -24,7 +24,8 @@ void putNumber(int fd, long long n) {
     char buf[32];
     int i = sizeof buf;
     bool negative = n < 0;
-    unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    unsigned long long u =
+        negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     buf[--i] = '\0';
     do {
         buf[--i] = static_cast<char>('0' + u % 10);
@@ -36,12 +37,18 @@ void putNumber(int fd, long long n) {
 
 const char* signalName(int sig) {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV (invalid memory access)";
-    case SIGABRT: return "SIGABRT (aborted)";
-    case SIGFPE: return "SIGFPE (arithmetic error)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    case SIGBUS: return "SIGBUS (bus error)";
-    default: return "a fatal signal";
+    case SIGSEGV:
+        return "SIGSEGV (invalid memory access)";
+    case SIGABRT:
+        return "SIGABRT (aborted)";
+    case SIGFPE:
+        return "SIGFPE (arithmetic error)";
+    case SIGILL:
+        return "SIGILL (illegal instruction)";
+    case SIGBUS:
+        return "SIGBUS (bus error)";
+    default:
+        return "a fatal signal";
     }
 }
 

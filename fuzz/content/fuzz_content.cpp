@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!scene.is_null() && e.loadSceneFromJson(scene, "Fuzz", 0, "Fuzz.json")) e.frame(1.0f / 60.0f);
 
     // The bytes as a template, placed by a scene.
-    std::ofstream(world.root / "content" / "templates" / "T.json", std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(world.root / "content" / "templates" / "T.json", std::ios::binary | std::ios::trunc)
+        << text;
     e.loader().clearTemplates();
     eb::Json placing = {{"objects", {{{"template", "T"}, {"name", "Placed"}}}}};
     if (e.loadSceneFromJson(placing, "Fuzz", 0, "Fuzz.json")) e.frame(1.0f / 60.0f);

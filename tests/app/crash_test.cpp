@@ -14,8 +14,8 @@ TEST(CrashReport, AFatalSignalWritesAReportAndEndsByTheSignal) {
     auto dir = std::filesystem::temp_directory_path() / ("eb_crash_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::string cmd = "EB_CRASH_TEST_FRAME=5 '" + std::string(EB_EMBERBALL_EXE) +
-                      "' --headless --frames 20 --scene 'Level 1' --log-level off --data-dir '" + dir.string() +
-                      "' 2>&1";
+                      "' --headless --frames 20 --scene 'Level 1' --log-level off --data-dir '" +
+                      dir.string() + "' 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

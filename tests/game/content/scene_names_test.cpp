@@ -29,15 +29,16 @@ nlohmann::json read(const fs::path& file) {
 // Fields that hold scene names, whatever component carries them.
 const std::set<std::string> kSceneFields = {"NextLevel", "levelToLoad"};
 
-void walk(const nlohmann::json& j, const std::string& where, std::vector<std::pair<std::string, std::string>>& out) {
+void walk(const nlohmann::json& j, const std::string& where,
+          std::vector<std::pair<std::string, std::string>>& out) {
     if (j.is_array()) {
         for (std::size_t i = 0; i < j.size(); ++i)
             walk(j[i], where, out);
         return;
     }
     if (!j.is_object()) return;
-    std::string here = j.contains("name") && j["name"].is_string() ? where + "/" + j["name"].get<std::string>()
-                                                                      : where;
+    std::string here =
+        j.contains("name") && j["name"].is_string() ? where + "/" + j["name"].get<std::string>() : where;
     for (auto& [key, value] : j.items()) {
         if (kSceneFields.count(key) && value.is_string()) out.push_back({here + " " + key, value});
         if (key == "op" && value == "FadeTo" && j.contains("arg") && j["arg"].is_string())
