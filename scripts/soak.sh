@@ -43,7 +43,8 @@ check_files() {
 while [ "$(date +%s)" -lt "$end" ]; do
     runs=$((runs + 1))
     scene=${scenes[RANDOM % ${#scenes[@]}]}
-    frames=$((600 + RANDOM % 20000))
+    # Long enough (headless runs thousands of frames a second) that most kills land mid-run.
+    frames=$((20000 + (RANDOM * 8) % 200000))
     taps=""
     for _ in $(seq 1 $((RANDOM % 40))); do
         taps+="${taps:+,}$((1 + RANDOM % frames)):$((RANDOM % 1280)),$((RANDOM % 720))"
