@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -120,6 +121,72 @@ Attempt play(const SessionSetup& base, std::set<long long>& presses, double dt, 
 
 } // namespace
 
+Outcome playPresses(const SessionSetup& setup, const std::set<long long>& presses, double dt,
+                    long long maxFrames) {
+    auto copy = presses;
+    return play(setup, copy, dt, maxFrames).outcome;
+}
+
+std::set<long long> shiftedPresses(const std::set<long long>& presses, int trial, int shift) {
+    // mt19937 is the same everywhere; the modulo keeps the draw free of library choices.
+    std::mt19937 rng(static_cast<std::uint32_t>(trial) * 2654435761u + 1);
+    std::set<long long> out;
+    for (long long p : presses)
+        out.insert(std::max(1LL, p + static_cast<long long>(rng() % (2 * shift + 1)) - shift));
+    return out;
+}
+
+Forgiveness forgiveness(const SessionSetup& setup, const Replay& replay, int trials, int shift) {
+    eb::LogLevel saved = eb::log::level();
+    eb::log::setLevel(eb::LogLevel::Off);
+    SessionSetup s = setup;
+    s.seed = replay.seed;
+    s.scene = replay.scene;
+    // A late press can win a little later than the recording did.
+    long long frames = replay.frames + static_cast<long long>(2.0 / replay.dt);
+    Forgiveness f;
+    f.exactWins = playPresses(s, replay.presses, replay.dt, frames) == Outcome::Won;
+    for (int t = 0; t < trials; ++t) {
+        ++f.trials;
+        if (playPresses(s, shiftedPresses(replay.presses, t, shift), replay.dt, frames) == Outcome::Won)
+            ++f.wins;
+    }
+    eb::log::setLevel(saved);
+    return f;
+}
+
+std::set<long long> centrePresses(const SessionSetup& setup, std::set<long long> presses, double dt,
+                                  long long maxFrames, int& attempts) {
+    eb::LogLevel saved = eb::log::level();
+    eb::log::setLevel(eb::LogLevel::Off);
+    // A win by frame-perfect presses says little: move each press to the middle
+    // of the frames it still wins from, so a real finger has room either side.
+    for (int pass = 0; pass < 2; ++pass)
+        for (long long p : std::vector<long long>(presses.begin(), presses.end())) {
+            if (!presses.count(p)) continue;
+            auto winsWith = [&](long long at) {
+                auto trial = presses;
+                trial.erase(p);
+                if (at < 1 || trial.count(at)) return false;
+                trial.insert(at);
+                ++attempts;
+                return play(setup, trial, dt, maxFrames).outcome == Outcome::Won;
+            };
+            long long lo = 0, hi = 0;
+            while (lo > -8 && winsWith(p + lo - 1))
+                --lo;
+            while (hi < 8 && winsWith(p + hi + 1))
+                ++hi;
+            long long mid = p + (lo + hi) / 2;
+            if (mid != p) {
+                presses.erase(p);
+                presses.insert(mid);
+            }
+        }
+    eb::log::setLevel(saved);
+    return presses;
+}
+
 AutoplayResult autoplay(const SessionSetup& setup, double dt, long long maxFrames) {
     AutoplayResult r;
     eb::LogLevel saved = eb::log::level();
@@ -174,6 +241,11 @@ AutoplayResult autoplay(const SessionSetup& setup, double dt, long long maxFrame
         presses.insert(pickFrame);
         if (pickSecond >= 0) presses.insert(pickSecond);
         best = pick;
+    }
+    if (best.outcome == Outcome::Won) {
+        presses = centrePresses(setup, presses, dt, maxFrames, r.attempts);
+        best = play(setup, presses, dt, maxFrames);
+        ++r.attempts;
     }
     eb::log::setLevel(saved);
     r.won = best.outcome == Outcome::Won;

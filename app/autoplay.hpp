@@ -24,3 +24,23 @@ std::vector<Leap> leapsOf(eb::Engine& e);
 bool policyPress(eb::Engine& e, const std::vector<Leap>& leaps, long long frame, long long& lastPress);
 
 AutoplayResult autoplay(const SessionSetup& setup, double dt, long long maxFrames);
+
+// Moves each press of a win to the middle of the frames it still wins from.
+std::set<long long> centrePresses(const SessionSetup& setup, std::set<long long> presses, double dt,
+                                  long long maxFrames, int& attempts);
+
+// Plays the presses from a fresh data folder for at most maxFrames frames.
+Outcome playPresses(const SessionSetup& setup, const std::set<long long>& presses, double dt,
+                    long long maxFrames);
+
+// How much a win survives imprecise fingers: the replay played `trials` times
+// with every press moved by a random -shift..+shift frames (fixed seeds: trial i
+// always moves the same way).
+struct Forgiveness {
+    int trials = 0, wins = 0;
+    bool exactWins = false; // the replay as recorded
+    double percent() const { return trials ? 100.0 * wins / trials : 0; }
+};
+Forgiveness forgiveness(const SessionSetup& setup, const Replay& replay, int trials, int shift = 2);
+// The presses of trial `trial`.
+std::set<long long> shiftedPresses(const std::set<long long>& presses, int trial, int shift);

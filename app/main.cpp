@@ -114,7 +114,7 @@ static int runGame(int argc, char** argv) {
 
     Replay replay;
     if (!opt.autoplay.empty() && opt.scene.empty()) return fail("--autoplay needs --scene NAME", 2);
-    if (!opt.autoplay.empty()) opt.headless = true;
+    if (!opt.autoplay.empty() || !opt.forgiveness.empty() || !opt.centre.empty()) opt.headless = true;
     if (!opt.replay.empty()) {
         std::string why;
         auto text = eb::readFile(opt.replay, eb::fileLimit::kReplay, &why);
@@ -153,6 +153,44 @@ static int runGame(int argc, char** argv) {
     }
     if (!frontend) frontend = std::make_unique<eb::Frontend>();
 
+    if (!opt.centre.empty()) {
+        std::string why;
+        auto text = eb::readFile(opt.centre, eb::fileLimit::kReplay, &why);
+        if (!text) return fail("cannot read replay " + why, 2);
+        Replay r;
+        if (!Replay::parse(*text, r, error)) return fail(opt.centre + ": " + error, 2);
+        SessionSetup setup{content, data / "centre", r.seed, r.scene};
+        long long frames = r.frames + static_cast<long long>(2.0 / r.dt);
+        if (playPresses(setup, r.presses, r.dt, frames) != Outcome::Won)
+            return fail(opt.centre + " does not win " + r.scene, 1);
+        int attempts = 0;
+        r.presses = centrePresses(setup, r.presses, r.dt, frames, attempts);
+        r.version = Replay::kVersion;
+        r.frames += 30; // room for a win a few frames later
+        std::string err = eb::writeFileAtomic(opt.centre, r.serialize());
+        if (!err.empty()) return fail(err, 1);
+        std::fprintf(stderr, "centre: %s after %d plays\n", r.scene.c_str(), attempts);
+        return 0;
+    }
+    if (!opt.forgiveness.empty()) {
+        std::string why;
+        auto text = eb::readFile(opt.forgiveness, eb::fileLimit::kReplay, &why);
+        if (!text) return fail("cannot read replay " + why, 2);
+        Replay r;
+        if (!Replay::parse(*text, r, error)) return fail(opt.forgiveness + ": " + error, 2);
+        Forgiveness f =
+            forgiveness({content, data / "forgiveness", r.seed, r.scene}, r, static_cast<int>(opt.trials));
+        std::printf("forgiveness: %s %.1f%% (%d of %d shifted replays won; as recorded: %s)\n",
+                    r.scene.c_str(), f.percent(), f.wins, f.trials, f.exactWins ? "won" : "lost");
+        if (!f.exactWins) return fail(opt.forgiveness + " does not win " + r.scene + " as recorded", 1);
+        if (f.percent() < opt.minForgiveness) {
+            char msg[160];
+            std::snprintf(msg, sizeof msg, "%s: forgiveness %.1f%% is under %.1f%%", r.scene.c_str(),
+                          f.percent(), opt.minForgiveness);
+            return fail(msg, 1);
+        }
+        return 0;
+    }
     if (!opt.autoplay.empty()) {
         SessionSetup setup{content, data / "autoplay", opt.seed, opt.scene};
         AutoplayResult r =

@@ -116,6 +116,21 @@ struct CommandLine {
         text("--record", "FILE", "write this session's presses to FILE", o.record);
         text("--replay", "FILE", "play recorded presses back, headless", o.replay);
         text("--autoplay", "FILE", "search presses that win --scene and write them as a replay", o.autoplay);
+        text("--forgiveness", "FILE", "replay FILE with each press moved -2..+2 frames, --trials times",
+             o.forgiveness);
+        text("--centre", "FILE", "move each press of the winning replay FILE to the middle of its window",
+             o.centre);
+        value("--trials", "N", "trials of --forgiveness (default 200)", [&o](const std::string& v) {
+            return parseInt(v, o.trials) && o.trials >= 1 && o.trials <= 100000
+                       ? ""
+                       : inQuotes(v) + " is not a number of trials (1 to 100000)";
+        });
+        value("--min-forgiveness", "PERCENT", "fail when fewer trials than this win",
+              [&o](const std::string& v) {
+                  return parseDouble(v, o.minForgiveness) && o.minForgiveness >= 0 && o.minForgiveness <= 100
+                             ? ""
+                             : inQuotes(v) + " is not a percentage (0 to 100)";
+              });
         text("--screenshot", "FILE", "save a PNG of the last frame of a --frames run", o.screenshot);
         flag("--dump-prefs", "on exit print every stored key, sorted", o.dumpPrefs);
         flag("--dump-ui", "on exit print every button and toggle that takes a press, in 1280x720 pixels",

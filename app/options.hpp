@@ -27,6 +27,10 @@ struct AppOptions {
     std::string screenshot;
     std::string record, replay, autoplay;
     std::string analyticsServer; // empty: the setting
+    std::string forgiveness;     // a replay whose presses are shifted at random, `trials` times
+    std::string centre;          // a winning replay whose presses are moved to the middle of their windows
+    long long trials = 200;
+    double minForgiveness = 0; // percent; a lower share of wins fails the run
     bool help = false;
     // Advertisements: a scripted result (finished, skipped, failed, never) instead of the real service.
     std::string ads;

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 static void BM_Level1Headless(benchmark::State& state) {
     fs::path root = EB_SOURCE_DIR;
-    auto text = eb::readFile(root / "tests/replays/level1-win.replay");
+    auto text = eb::readFile(root / "tests/replays/level1.replay");
     Replay r;
     std::string error;
     if (!text || !Replay::parse(*text, r, error)) {

@@ -278,6 +278,25 @@ void substitute(OJson& j, const std::map<std::string, OJson>& values, std::vecto
         out.append(begin, s.cend());
         j = out;
     } else if (j.is_array()) {
+        // Entries marked {"$if": "name"} or {"$unless": "name"} stay only when the value is (not) set.
+        OJson kept = OJson::array();
+        for (auto& e : j) {
+            bool keep = true;
+            for (const char* mark : {"$if", "$unless"})
+                if (e.is_object() && e.contains(mark)) {
+                    const OJson& key = e[mark];
+                    if (!key.is_string()) fail("frame: \"" + std::string(mark) + "\" names a value");
+                    const OJson& v = look(key.get<std::string>());
+                    bool set = v.is_boolean()  ? v.get<bool>()
+                               : v.is_number() ? v.get<double>() != 0
+                               : v.is_string() ? !v.get<std::string>().empty()
+                                               : !v.is_null();
+                    keep = keep && (set == (mark[1] == 'i'));
+                    e.erase(mark);
+                }
+            if (keep) kept.push_back(std::move(e));
+        }
+        j = std::move(kept);
         for (std::size_t i = 0; i < j.size(); ++i) {
             // Objects are named by their path, as the scenes refer to them.
             bool named = j[i].is_object() && j[i].contains("name") && j[i]["name"].is_string();
@@ -537,6 +556,9 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
         values["middle"] = num(middle);
         values["span"] = num(span);
         values["pitEnd"] = num(middle + span / 2 + 0.5);
+        const OJson& boss = d.value("boss", OJson(false));
+        if (!boss.is_boolean()) fail(file + ".boss: expected true or false");
+        values["boss"] = boss;
         values["rings"] = c.rings;
         // The second star asks for three gems in four.
         values["starGems"] = (c.rings * 3 + 3) / 4;

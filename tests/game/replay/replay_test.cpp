@@ -41,7 +41,7 @@ protected:
 } // namespace
 
 TEST_F(LevelOneRun, RecordedWinCompletesTheLevelFromAFreshDataFolder) {
-    auto text = eb::readFile(fs::path(EB_SOURCE_DIR) / "tests/replays/level1-win.replay");
+    auto text = eb::readFile(fs::path(EB_SOURCE_DIR) / "tests/replays/level1.replay");
     ASSERT_TRUE(text);
     Replay r;
     std::string error;
