@@ -33,5 +33,5 @@ for n in $(seq 1 39); do
 done
 mkdir -p "$(dirname "$out")"
 montage "${args[@]}" -tile 6x -geometry 384x216+6+6 -background '#15121f' -fill '#f0e6d2' \
-  -pointsize 15 "$out"
+  -font DejaVu-Sans -pointsize 15 -depth 8 "$out"
 echo "wrote $out"
