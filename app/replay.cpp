@@ -66,6 +66,9 @@ bool Replay::parse(const std::string& text, Replay& r, std::string& error) {
                 return bad("bad frame time");
             }
         } else if (key == "scene") {
+            // A scene name is printable text: a stray control byte could not be written back the same.
+            for (unsigned char c : val)
+                if (c < 0x20 || c == 0x7f) return bad("bad scene name");
             r.scene = val;
         } else if (key == "frames") {
             if (!num(val, v) || v < 0) return bad("bad frame count");

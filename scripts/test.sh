@@ -23,7 +23,7 @@ cmake --build build/asan -j "$jobs"
 # and the menu crawler, which drives the game binary for minutes, ran in the
 # release build; under the sanitizers they would only repeat it slowly.
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-    ctest --test-dir build/asan -j "$jobs" --output-on-failure -E "^eb-|SceneCrawler"
+    ctest --test-dir build/asan -j "$jobs" --output-on-failure -E "^eb-|^level[0-9]+-|SceneCrawler"
 
 for extra in scripts/test.d/*.sh; do
   [ -e "$extra" ] || continue

@@ -4,7 +4,9 @@
 #include "platform/core/log.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -133,9 +135,14 @@ void Prefs::open(const std::filesystem::path& file) {
                     throw std::runtime_error("entry \"" + k + "\" is malformed");
                 const std::string type = e.begin().key();
                 const auto& val = e.begin().value();
-                if (type == "int" && val.is_number_integer())
+                // Values must fit their type: an int beyond 32 bits or a float beyond float range
+                // would change (or become infinite, then unwritable) on the next save.
+                if (type == "int" && val.is_number_integer() &&
+                    (val.is_number_unsigned()
+                         ? val.get<std::uint64_t>() <= INT32_MAX
+                         : val.get<std::int64_t>() >= INT32_MIN && val.get<std::int64_t>() <= INT32_MAX))
                     values_[k] = val.get<int>();
-                else if (type == "float" && val.is_number())
+                else if (type == "float" && val.is_number() && std::isfinite(val.get<float>()))
                     values_[k] = val.get<float>();
                 else if (type == "string" && val.is_string())
                     values_[k] = val.get<std::string>();

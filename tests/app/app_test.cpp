@@ -140,6 +140,7 @@ TEST(AppReplay, CurrentFormatRefusesWhatItCannotTrust) {
         {"emberball-replay 2\nframes 9\nfuture 1\nend\n", "line 3: unknown key \"future\""},
         {"emberball-replay 2\nend\npress 5\n", "line 3: text after \"end\""},
         {"emberball-replay 1\nseed 1\nseed 2\n", "given twice"},
+        {"emberball-replay 2\nscene Level 1\r\r\nend\n", "line 2: bad scene name"},
         {"emberball-replay 2\ntap 4 10 10\nend\n", "unknown key \"tap\""}, // taps came with format 3
         {"emberball-replay 3\ntap 4 1280 10\nend\n", "bad tap"},
         {"emberball-replay 3\ntap 0 10 10\nend\n", "bad tap"},

@@ -75,6 +75,11 @@ TEST_F(PrefsTest, UnknownOrNewerFormatsAreSetAsideNotDowngraded) {
         {R"({"format": 2, "values": {"GemScore": {"int": 5}}})", "prefs.json.newer"},
         {R"({"format": "x", "values": {"GemScore": {"int": 5}}})", "prefs.json.corrupt"},
         {R"({"values": {"GemScore": {"int": 5}}})", "prefs.json.corrupt"},
+        // Values their type cannot hold would change, or turn into an unwritable infinity, on the next save.
+        {R"({"format": 1, "values": {"GemScore": {"int": 5}, "MusicVolume": {"float": 2e41}}})",
+         "prefs.json.corrupt"},
+        {R"({"format": 1, "values": {"GemScore": {"int": 5}, "HighScore": {"int": 4294967296}}})",
+         "prefs.json.corrupt"},
     };
     for (auto& c : cases) {
         fs::remove_all(dir);
