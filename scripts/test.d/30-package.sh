@@ -15,7 +15,7 @@ for f in usr/bin/emberball usr/bin/emberball-save usr/share/emberball/scenes.jso
     [ -e "$root/install/$f" ] || { echo "the package lacks $f"; exit 1; }
 done
 echo "depends: $(dpkg-deb -f "$deb" Depends)"
-out=$(env -u EB_CONTENT_DIR "$root/install/usr/bin/emberball" --replay tests/replays/level1-win.replay \
+out=$(env -u EB_CONTENT_DIR "$root/install/usr/bin/emberball" --replay tests/replays/level1.replay \
     --data-dir "$root/data" --dump-prefs 2>&1)
 echo "$out" | grep -qx '\[info\] The Level is Completed' || { echo "$out" | tail -n 20; echo "the installed game did not complete Level 1"; exit 1; }
 echo "package $(basename "$deb"): installs and plays Level 1"
