@@ -10,7 +10,12 @@ void TimerCountdown::update() {
         countDown -= eb::time().deltaTime;
     else
         DisableButton();
-    if (CountUpText) CountUpText->text = level::formatFixed(countDown, 0, 1);
+    std::string text = level::formatFixed(countDown, 0, 1);
+    if (text != shown_) {
+        if (!shown_.empty() && countDown >= 0 && tickSound) tickSound->play();
+        shown_ = text;
+    }
+    if (CountUpText) CountUpText->text = text;
 }
 
 void TimerCountdown::DisableButton() {
@@ -21,5 +26,6 @@ void TimerCountdown::reflect(eb::TypeBuilder<TimerCountdown>& t) {
     t.field("countDown", &TimerCountdown::countDown)
         .field("CountUpText", &TimerCountdown::CountUpText)
         .field("ContinueButton", &TimerCountdown::ContinueButton)
+        .field("tickSound", &TimerCountdown::tickSound)
         .op("DisableButton", &TimerCountdown::DisableButton);
 }

@@ -9,8 +9,13 @@ public:
     float countDown = 10;
     eb::Ref<eb::Text> CountUpText;
     eb::Ref<eb::SceneObject> ContinueButton;
+    // Ticks each time the shown second changes while the offer runs.
+    eb::Ref<eb::AudioSource> tickSound;
 
     void update() override;
     void DisableButton();
     static void reflect(eb::TypeBuilder<TimerCountdown>& t);
+
+private:
+    std::string shown_;
 };

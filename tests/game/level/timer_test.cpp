@@ -2,6 +2,7 @@
 #include "game/core/GameManager.hpp"
 #include "game/level/Timer.hpp"
 #include "game/level/TimerCountdown.hpp"
+#include "platform/core/files.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>
@@ -56,13 +57,18 @@ TEST(TimerTest, ShowsDistanceFreezesWhenStoppedAndStartsAfreshEachAttempt) {
 
 TEST(TimerCountdownTest, CountsOnlyDuringGameOverAndHidesTheButtonAfterZero) {
     Harness h;
+    h.writeFile("Sounds/countdown.wav",
+                eb::readFile(std::filesystem::path(EB_SOURCE_DIR) / "content/Sounds/countdown.wav").value());
     GameManager::gameHasEnded = false;
     Json button = {{"name", "Continue"}};
-    Json countdown = {
-        {"name", "Countdown"},
-        {"components",
-         {{{"type", "Text"}},
-          {{"type", "TimerCountdown"}, {"CountUpText", "."}, {"ContinueButton", "/Continue"}}}}};
+    Json countdown = {{"name", "Countdown"},
+                      {"components",
+                       {{{"type", "Text"}},
+                        {{"type", "AudioSource"}, {"clip", "Sounds/countdown.wav"}},
+                        {{"type", "TimerCountdown"},
+                         {"CountUpText", "."},
+                         {"ContinueButton", "/Continue"},
+                         {"tickSound", "."}}}}};
     ASSERT_TRUE(h.load({{"objects", {button, countdown}}}));
     auto* cd = h.get<TimerCountdown>("Countdown");
     auto* text = h.get<eb::Text>("Countdown");
@@ -76,6 +82,8 @@ TEST(TimerCountdownTest, CountsOnlyDuringGameOverAndHidesTheButtonAfterZero) {
     EXPECT_EQ(text->text, "10");
     h.frames(63, kStep); // 4 s of game over, then a continue
     EXPECT_EQ(cd->countDown, 6);
+    // One tick a shown second: 10 -> 9 -> 8 -> 7 -> 6.
+    EXPECT_EQ(h.get<eb::AudioSource>("Countdown")->played_.size(), 4u);
     GameManager::gameHasEnded = false;
     h.frames(20, kStep);
     EXPECT_EQ(cd->countDown, 6);
@@ -91,5 +99,6 @@ TEST(TimerCountdownTest, CountsOnlyDuringGameOverAndHidesTheButtonAfterZero) {
     EXPECT_FALSE(cont->activeSelf());
     EXPECT_EQ(cd->countDown, -kStep);
     EXPECT_EQ(text->text, "0");
+    EXPECT_EQ(h.get<eb::AudioSource>("Countdown")->played_.size(), 10u) << "no tick once the offer ran out";
     GameManager::gameHasEnded = false;
 }
