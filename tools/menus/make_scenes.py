@@ -185,7 +185,10 @@ def flow(back=None, extra=()):
 
 
 def music(scene_name):
-    """Tells the music keeper (made on first use) which scene this is, so the world's music plays on."""
+    """Tells the music keeper (made on first use) which scene this is, so the world's music plays on.
+
+    The keeper alone plays music. Per-world music objects beside it would go on under its boss and
+    credits tracks, since nothing removes world 4's, so the scenes carry no world music spawner."""
     return {"name": "AudioLevelName",
             "components": [{"type": "AudioLevelName", "LevelName": scene_name, "audioM": "MusicKeeper"}]}
 
