@@ -315,7 +315,7 @@ def start(have):
     if "EndCredits" in have:
         extras.append(load_button("CreditsButton", "CREDITS", "#3d405b", "EndCredits",
                                   anchor=(0, 0), pos=(60, 60), size=(300, 110), font=48))
-    objs.append(canvas([title("EMBERBALL", 170, -80),
+    objs.append(canvas([title("EMBERBALL", 150, -80),
                         subtitle("Keep the flame alive", -290, "#8d99ae"), gem_balance(), play, store]
                        + extras + settings(40)))
     objs.append(overlay())
