@@ -315,6 +315,12 @@ def start(have):
     if "EndCredits" in have:
         extras.append(load_button("CreditsButton", "CREDITS", "#3d405b", "EndCredits",
                                   anchor=(0, 0), pos=(60, 60), size=(300, 110), font=48))
+    # The makers' pages, small under the play button.
+    for i, (flag, label) in enumerate([("isInstagram", "INSTAGRAM"), ("isFacebook", "FACEBOOK"),
+                                       ("isYoutube", "YOUTUBE")]):
+        extras.append(button(label.capitalize() + "Button", label, "#3d405b",
+                             [call(".", "SocialLinks", "Socials")], extra=[{"type": "SocialLinks", flag: True}],
+                             anchor=(0.5, 0), pos=((i - 1) * 250, 40), size=(230, 70), font=30))
     objs.append(canvas([title("EMBERBALL", 150, -80),
                         subtitle("Keep the flame alive", -290, "#8d99ae"), gem_balance(), play, store]
                        + extras + settings(40)))
