@@ -64,7 +64,10 @@ void SceneObject::setActive(bool active) {
 
 void SceneObject::addComponent(std::shared_ptr<Component> c, const TypeInfo* type) {
     c->owner_ = this;
-    if (!type && engine_) type = engine_->types().find(std::type_index(typeid(*c)));
+    if (!type && engine_) {
+        const Component& dynamic = *c;
+        type = engine_->types().find(std::type_index(typeid(dynamic)));
+    }
     c->type_ = type;
     Component* raw = c.get();
     components_.push_back(std::move(c));
