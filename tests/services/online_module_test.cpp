@@ -40,29 +40,48 @@ int countLines(const std::string& text, const std::string& part) {
     return n;
 }
 
-// The module is loaded once per process, so this runs in a fresh one.
-TEST(OnlineModuleDeathTest, MissingModuleFailsVideoAndRequestsWithOneReason) {
+// The module is loaded once per process, so each case runs in a fresh one.
+TEST(OnlineModuleDeathTest, WithoutAWorkingModuleVideoAndRequestsFailWithOneReason) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto run = [] {
-        ::setenv("EB_MODULE_DIR", kNoModule.c_str(), 1);
-        eb::log::startCapture();
-        std::string why;
-        bool refused = VideoClip::probe(sampleVideo(), why) == nullptr;
-        auto first = http::get("http://127.0.0.1:9/");
-        auto second = http::post("http://127.0.0.1:9/", "{}", "application/json");
-        int warnings = 0;
-        for (const auto& line : eb::log::captured())
-            if (line.level == eb::LogLevel::Warning && line.text.find(why) != std::string::npos) ++warnings;
-        std::fprintf(stderr, "video: %s\nhttp: %s\nwarnings: %d\n", why.c_str(), first.error.c_str(),
-                     warnings);
-        bool good = refused && !why.empty() && first.error == why && second.error == why &&
-                    first.status == 0 && warnings == 1;
-        std::_Exit(good ? 0 : 1);
+    struct Case {
+        const char* name;
+        const char* moduleFile; // copied in as the module; null: none
+        const char* reason;     // what `why` says, as a regular expression
     };
-    EXPECT_EXIT(
-        run(), ::testing::ExitedWithCode(0),
-        "video: the online module libemberball-online.so is missing \\(looked in [^\n]*tests/services/"
-        "data\\)\nhttp: the online module");
+    const Case cases[] = {
+        {"missing", nullptr,
+         "the online module libemberball-online\\.so is missing \\(looked in [^\n]*no_module_"},
+        {"not a library", "tests/services/data/ad.webm", "the online module [^\n]* does not load \\("},
+        {"no entry point", "/usr/lib/x86_64-linux-gnu/libuuid.so.1", "is from another version of the game"},
+    };
+    for (const Case& c : cases) {
+        auto run = [&c] {
+            ebtest::TempDir folder("no_module");
+            if (c.moduleFile) {
+                fs::path from =
+                    c.moduleFile[0] == '/' ? fs::path(c.moduleFile) : fs::path(kSource) / c.moduleFile;
+                fs::copy_file(from, folder / "libemberball-online.so");
+            }
+            ::setenv("EB_MODULE_DIR", folder.path().c_str(), 1);
+            eb::log::startCapture();
+            std::string why;
+            bool refused = VideoClip::probe(sampleVideo(), why) == nullptr;
+            auto first = http::get("http://127.0.0.1:9/");
+            auto second = http::post("http://127.0.0.1:9/", "{}", "application/json");
+            int warnings = 0;
+            for (const auto& line : eb::log::captured())
+                if (line.level == eb::LogLevel::Warning && line.text.find(why) != std::string::npos)
+                    ++warnings;
+            std::fprintf(stderr, "video: %s\nhttp: %s\nwarnings: %d\n", why.c_str(), first.error.c_str(),
+                         warnings);
+            bool good = refused && !why.empty() && first.error == why && second.error == why &&
+                        first.status == 0 && warnings == 1;
+            std::error_code ec;
+            fs::remove_all(folder.path(), ec); // _Exit runs no destructors
+            std::_Exit(good ? 0 : 1);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), std::string("video: [^\n]*") + c.reason) << c.name;
+    }
 }
 
 TEST(OnlineModule, GameGoesOnWithoutItAndKeepsItsEvents) {
