@@ -101,7 +101,7 @@ TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
     EXPECT_FALSE(at("/UI/LevelProgress")->activeInHierarchy());
     EXPECT_EQ(at("/UI/GameOverPanel/Card/ContinueButton/Countdown")->get<eb::Text>()->text, "10");
     ASSERT_TRUE(click("/UI/GameOverPanel/Card/RestartButton"));
-    run(1);
+    run(8); // the click is heard before the level goes
     EXPECT_FALSE(at("/UI/GameOverPanel")->activeSelf()) << "the level was loaded again";
 
     run(2);
@@ -109,7 +109,7 @@ TEST_F(GameContent, LevelOneButtonsReachTheirOperations) {
     EXPECT_TRUE(at("/UI/LevelCompletePanel")->activeSelf());
     EXPECT_EQ(e.prefs().getString(keys::CurrentLevel), "Level 2");
     ASSERT_TRUE(click("/UI/LevelCompletePanel/Card/MenuButton"));
-    run(1);
+    run(8);
     ASSERT_EQ(e.sceneName(), "MainMenuW1");
     run(1);
     ASSERT_TRUE(click("/UI/PlayButton"));
