@@ -1,5 +1,6 @@
 // The level frame's buttons that leave the scene click like every other
 // button, and the scene waits for the click to be heard before it goes.
+#include "game/core/GameManager.hpp"
 #include "game/core/names.hpp"
 #include "game/flow/Pause.hpp"
 #include "platform/present/scene/components.hpp"
@@ -17,6 +18,7 @@ struct Case {
     const char* panel;  // shown before the tap
     const char* button; // under the panel
     bool paused;
+    bool lost; // the game ended first
     const char* destination;
 };
 
@@ -31,6 +33,10 @@ TEST_P(LevelFrameButton, ClicksAndLeavesOnlyOnceTheClickIsHeard) {
     ASSERT_TRUE(h.loadNamed("Level 1")) << h.logText();
     h.frames(2);
     if (c.paused) h.findPath("/Flow")->get<Pause>()->OnPause();
+    auto endGame = [&] {
+        eb::Engine::callOperation(*h.findPath("/GameManager")->get<GameManager>(), "GameOver");
+    };
+    if (c.lost) endGame();
     eb::SceneObject* panel = h.findPath(std::string("/UI/") + c.panel);
     ASSERT_TRUE(panel);
     panel->setActive(true);
@@ -55,13 +61,19 @@ TEST_P(LevelFrameButton, ClicksAndLeavesOnlyOnceTheClickIsHeard) {
     EXPECT_GE(heard + 1e-4f, length) << "the scene went before its click was over";
     EXPECT_LT(heard, 0.5f);
     EXPECT_EQ(h.engine().time().timeScale, 1);
+    if (std::string(c.destination).rfind("Level ", 0) == 0) {
+        // The level played again (or the next one) can be lost again.
+        int overs = h.logCount("The Game is Over");
+        endGame();
+        EXPECT_EQ(h.logCount("The Game is Over"), overs + 1);
+    }
     EXPECT_EQ(h.errors(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LeavingTheLevel, LevelFrameButton,
-    ::testing::Values(Case{"restart", "GameOverPanel", "RestartButton", false, "Level 1"},
-                      Case{"next", "LevelCompletePanel", "NextButton", false, "Level 2"},
-                      Case{"menu", "LevelCompletePanel", "MenuButton", false, "MainMenuW1"},
-                      Case{"retry", "PausePanel", "RetryButton", true, "Level 1"}),
+    ::testing::Values(Case{"restart", "GameOverPanel", "RestartButton", false, true, "Level 1"},
+                      Case{"next", "LevelCompletePanel", "NextButton", false, false, "Level 2"},
+                      Case{"menu", "LevelCompletePanel", "MenuButton", false, false, "MainMenuW1"},
+                      Case{"retry", "PausePanel", "RetryButton", true, false, "Level 1"}),
     ebtest::ParamName());
