@@ -8,6 +8,7 @@
 #include "tests/support/param_name.hpp"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 using ebtest::Harness;
 
@@ -21,6 +22,10 @@ struct Case {
     bool lost; // the game ended first
     const char* destination;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LevelFrameButton : public ::testing::TestWithParam<Case> {};
 
