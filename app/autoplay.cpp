@@ -183,7 +183,49 @@ std::set<long long> centrePresses(const SessionSetup& setup, std::set<long long>
                 presses.insert(mid);
             }
         }
+    presses = steadyPresses(setup, presses, dt, maxFrames, attempts);
     eb::log::setLevel(saved);
+    return presses;
+}
+
+std::set<long long> steadyPresses(const SessionSetup& setup, std::set<long long> presses, double dt,
+                                  long long maxFrames, int& attempts) {
+    // Each press's window is found with the others held still, but a finger
+    // misses every press at once: move presses to where the most wins survive
+    // that. Trials numbered apart from the ones forgiveness counts, so the
+    // measure is not what the search was fitted to.
+    constexpr int kTrials = 24, kFirstTrial = 100000, kReach = 5;
+    auto wins = [&](const std::set<long long>& ps) {
+        int n = 0;
+        for (int t = 0; t < kTrials; ++t) {
+            ++attempts;
+            if (playPresses(setup, shiftedPresses(ps, kFirstTrial + t, 2), dt, maxFrames) == Outcome::Won)
+                ++n;
+        }
+        return n;
+    };
+    int best = wins(presses);
+    for (int pass = 0; pass < 2 && best < kTrials; ++pass) {
+        bool moved = false;
+        for (long long p : std::vector<long long>(presses.begin(), presses.end())) {
+            long long at = p;
+            for (long long d = -kReach; d <= kReach && best < kTrials; ++d) {
+                auto trial = presses;
+                trial.erase(at);
+                if (d == 0 || p + d < 1 || trial.count(p + d)) continue;
+                trial.insert(p + d);
+                ++attempts;
+                if (playPresses(setup, trial, dt, maxFrames) != Outcome::Won) continue;
+                if (int w = wins(trial); w > best) {
+                    best = w;
+                    presses = trial;
+                    at = p + d;
+                    moved = true;
+                }
+            }
+        }
+        if (!moved) break;
+    }
     return presses;
 }
 

@@ -29,6 +29,11 @@ AutoplayResult autoplay(const SessionSetup& setup, double dt, long long maxFrame
 std::set<long long> centrePresses(const SessionSetup& setup, std::set<long long> presses, double dt,
                                   long long maxFrames, int& attempts);
 
+// Moves presses to where the win best survives every press being moved at
+// once (part of centrePresses).
+std::set<long long> steadyPresses(const SessionSetup& setup, std::set<long long> presses, double dt,
+                                  long long maxFrames, int& attempts);
+
 // Plays the presses from a fresh data folder for at most maxFrames frames.
 Outcome playPresses(const SessionSetup& setup, const std::set<long long>& presses, double dt,
                     long long maxFrames);

@@ -31,7 +31,12 @@ for n in $(seq 1 39); do
     args+=(-label "Level $n  ${s} s" "$work/$(printf '%02d' "$n")-$s.png")
   done
 done
+# A font by file: montage's own font list names none on a bare system, and
+# without one the labels are silently left out.
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+[ -f "$font" ] || { echo "no $font: install fonts-dejavu-core" >&2; exit 2; }
+command -v montage >/dev/null || { echo "no montage: install imagemagick" >&2; exit 2; }
 mkdir -p "$(dirname "$out")"
 montage "${args[@]}" -tile 6x -geometry 384x216+6+6 -background '#15121f' -fill '#f0e6d2' \
-  -font DejaVu-Sans -pointsize 15 -depth 8 "$out"
+  -font "$font" -pointsize 15 -depth 8 "$out"
 echo "wrote $out"

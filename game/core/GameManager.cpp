@@ -16,6 +16,8 @@ void setActive(const eb::Ref<eb::SceneObject>& obj, bool active) {
 } // namespace
 
 void GameManager::awake() {
+    // A scene that starts has not ended, however the last one was left.
+    gameHasEnded = false;
     if (isMainMenu1)
         nuLevel = scenes::Intro[0];
     else if (isMainMenu2)

@@ -33,6 +33,17 @@ void LoadScenes::LoadLevel() {
 }
 
 eb::Routine LoadScenes::SceneLoader() {
+    if (isRetry) {
+        // Retry is offered on the pause panel, where game time stands still.
+        float left = secToWait;
+        do {
+            co_await eb::NextFrame{};
+            left -= eb::time().unscaledDeltaTime;
+        } while (left > 0);
+        eb::time().timeScale = 1;
+        eb::engine().loadScene(eb::engine().sceneBuildIndex());
+        co_return;
+    }
     co_await eb::WaitSeconds{secToWait};
     // Read again: a completed level has stored its next level since start.
     loadScene = eb::prefs().getString(keys::CurrentLevel);
@@ -60,6 +71,7 @@ void LoadScenes::reflect(eb::TypeBuilder<LoadScenes>& t) {
         .field("isIntro", &LoadScenes::isIntro)
         .field("isBoss", &LoadScenes::isBoss)
         .field("isSelectLevel", &LoadScenes::isSelectLevel)
+        .field("isRetry", &LoadScenes::isRetry)
         .field("loadScene", &LoadScenes::loadScene)
         .op("LoadLevel", &LoadScenes::LoadLevel)
         .routine("SceneLoader", &LoadScenes::SceneLoader);

@@ -1,6 +1,7 @@
 #pragma once
 // A button that leads to another scene: a fixed one, the world menu of the
-// current level, or the current level itself, after a delay.
+// current level, the current level itself, or the running scene again, after
+// a delay (long enough for the button's click to be heard).
 #include "platform/core/engine.hpp"
 
 #include <string>
@@ -14,6 +15,7 @@ public:
     bool isIntro = false;
     bool isBoss = false;
     bool isSelectLevel = false;
+    bool isRetry = false; // the running scene again, unpaused; waits on real time, so it works while paused
     std::string loadScene;
 
     void start() override;

@@ -5,6 +5,8 @@
 void PlayerController::awake() {
     _as = get<eb::AudioSource>();
     myRigidbody = get<eb::RigidBody>();
+    // From the run's seed, so a replay still hears the same jumps.
+    sounds_.setSeed(eb::engine().options().seed ^ 0x6A756D70736F756Eull);
 }
 
 void PlayerController::update() {
@@ -19,7 +21,7 @@ void PlayerController::update() {
     onGround = false;
     ++currentJump;
     if (_as && !AudioClipArray.empty()) {
-        int i = eb::random().range(0, static_cast<int>(AudioClipArray.size()));
+        int i = sounds_.range(0, static_cast<int>(AudioClipArray.size()));
         _as->clip = AudioClipArray[static_cast<std::size_t>(i)];
         _as->playOneShot(_as->clip);
     }

@@ -24,6 +24,11 @@ public:
     void update() override;
     void onCollisionEnter(const eb::Collision& collision) override;
     static void reflect(eb::TypeBuilder<PlayerController>& t);
+
+private:
+    // Jump sounds draw from their own stream: a press a frame early or late
+    // must not reshuffle the enemies that the shared stream places.
+    eb::Random sounds_;
 };
 
 // Extra gravity while falling, and while rising without a tap, for snappier jumps.

@@ -77,6 +77,18 @@ TEST_F(BallTest, TwoJumpsBetweenFloorContacts) {
         EXPECT_TRUE(p == "Sounds/jump1.wav" || p == "Sounds/jump2.wav") << p;
 }
 
+TEST_F(BallTest, JumpSoundsLeaveTheSharedRandomStreamAlone) {
+    // Spawners draw from the shared stream: a jump moved by a frame must not
+    // change where the next enemy appears.
+    loadBall({controller(), {{"type", "AudioSource"}}});
+    h.frames(1);
+    eb::Random before = h.engine().random();
+    h.pressFrame();
+    ASSERT_EQ(rb->velocity().y, 7);
+    ASSERT_EQ(h.get<eb::AudioSource>("Ball")->played_.size(), 1u);
+    EXPECT_EQ(h.engine().random().next(), before.next());
+}
+
 TEST_F(BallTest, JumpWithoutSoundsOrAudioSourceStillJumps) {
     Json c = controller();
     c["AudioClipArray"] = Json::array();
