@@ -101,6 +101,14 @@ AudioSystem::~AudioSystem() {
 }
 
 bool AudioSystem::init(const AudioConfig& config) {
+    // Opened late (after the first frame): what was loaded and started on the
+    // silent clock until now is kept and heard from here on.
+    std::vector<Voice> waiting;
+    std::unordered_map<std::string, SoundClip> loaded;
+    if (!mixerOpen_) {
+        waiting = std::move(voices_);
+        loaded = std::move(clips_);
+    }
     shutdown();
     std::string why;
     if (config.enabled && openMixer(config, why)) {
@@ -123,7 +131,71 @@ bool AudioSystem::init(const AudioConfig& config) {
         limiter_ = MixLimiter{};
         if (format == AUDIO_F32SYS) Mix_SetPostMix(&AudioSystem::postMix, this);
     }
+    carryOver(std::move(loaded), std::move(waiting));
     return device_;
+}
+
+void AudioSystem::carryOver(std::unordered_map<std::string, SoundClip> loaded, std::vector<Voice> waiting) {
+    clips_ = std::move(loaded);
+    if (!mixerOpen_) {
+        voices_ = std::move(waiting);
+        return;
+    }
+    // The samples go into the clips already handed out, so whoever holds one
+    // (a voice, a clip asset) hears it without asking again.
+    for (auto& [key, clip] : clips_)
+        if (clip) readSamples(const_cast<SoundClipData&>(*clip));
+    for (Voice& v : waiting) {
+        if (!v.clip || !begin(v)) continue;
+        // Music keeps its place, so what follows its clock stays in time with it;
+        // a short sound plays whole.
+        if (v.channel < 0 && v.elapsed > 0)
+            Mix_SetMusicPosition(v.elapsed);
+        else
+            v.elapsed = 0;
+        voices_.push_back(std::move(v));
+    }
+}
+
+bool AudioSystem::readSamples(SoundClipData& clip) {
+    if (clip.chunk || clip.music) return true;
+    std::string why;
+    auto file = resolveResource(root_, clip.name, {".ogg", ".wav"}, why);
+    if (!file) return false;
+    const std::string f = file->string();
+    if (clip.stream) {
+        clip.music = Mix_LoadMUS(f.c_str());
+        if (!clip.music) return false;
+        clip.seconds = static_cast<float>(std::max(Mix_MusicDuration(clip.music), 0.0));
+    } else {
+        clip.chunk = Mix_LoadWAV(f.c_str());
+        if (!clip.chunk) return false;
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&freq, &format, &channels);
+        int frame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+        if (frame > 0 && freq > 0)
+            clip.seconds = static_cast<float>(clip.chunk->alen) / static_cast<float>(frame * freq);
+    }
+    return true;
+}
+
+bool AudioSystem::begin(Voice& v) {
+    const SoundClip& clip = v.clip;
+    if (clip->stream) {
+        if (!clip->music) return false;
+        apply(v);
+        return Mix_PlayMusic(clip->music, v.loop ? -1 : 1) == 0;
+    }
+    if (!clip->chunk) return false;
+    v.channel = freeChannel();
+    if (v.channel < 0 && channels_ < 256) {
+        channels_ = Mix_AllocateChannels(channels_ * 2);
+        v.channel = freeChannel();
+    }
+    if (v.channel < 0) return false;
+    apply(v);
+    return Mix_PlayChannel(v.channel, clip->chunk, v.loop ? -1 : 0) >= 0;
 }
 
 void AudioSystem::shutdown() {
@@ -167,21 +239,8 @@ SoundClip AudioSystem::loadClip(std::string_view path, bool stream) {
     clip->stream = stream;
     if (std::string tooBig; !checkFileSize(*file, fileLimit::kSound, tooBig)) return fail(tooBig);
     if (mixerOpen_) {
-        const std::string f = file->string();
-        if (stream) {
-            clip->music = Mix_LoadMUS(f.c_str());
-            if (!clip->music) return fail("could not be read from " + f + ": " + Mix_GetError());
-            clip->seconds = static_cast<float>(std::max(Mix_MusicDuration(clip->music), 0.0));
-        } else {
-            clip->chunk = Mix_LoadWAV(f.c_str());
-            if (!clip->chunk) return fail("could not be read from " + f + ": " + Mix_GetError());
-            int freq = 0, channels = 0;
-            Uint16 format = 0;
-            Mix_QuerySpec(&freq, &format, &channels);
-            int frame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
-            if (frame > 0 && freq > 0)
-                clip->seconds = static_cast<float>(clip->chunk->alen) / static_cast<float>(frame * freq);
-        }
+        if (!readSamples(*clip))
+            return fail("could not be read from " + file->string() + ": " + Mix_GetError());
     } else {
         clip->seconds = wavSeconds(*file);
     }
@@ -255,27 +314,9 @@ AudioSystem::VoiceId AudioSystem::start(const SoundClip& clip, AudioGroup group,
     v.volume = std::clamp(volume, 0.0f, 1.0f);
     v.loop = loop;
     v.remaining = clip->seconds;
-    if (mixerOpen_) {
-        if (clip->stream) {
-            // One stream at a time: a new piece of music replaces the old one.
-            std::erase_if(voices_, [](const Voice& o) { return o.clip->stream; });
-            if (!clip->music) return 0;
-            apply(v);
-            if (Mix_PlayMusic(clip->music, loop ? -1 : 1) != 0) return 0;
-        } else {
-            if (!clip->chunk) return 0;
-            v.channel = freeChannel();
-            if (v.channel < 0 && channels_ < 256) {
-                channels_ = Mix_AllocateChannels(channels_ * 2);
-                v.channel = freeChannel();
-            }
-            if (v.channel < 0) return 0;
-            apply(v);
-            if (Mix_PlayChannel(v.channel, clip->chunk, loop ? -1 : 0) < 0) return 0;
-        }
-    } else if (clip->stream) {
-        std::erase_if(voices_, [](const Voice& o) { return o.clip->stream; });
-    }
+    // One stream at a time: a new piece of music replaces the old one.
+    if (clip->stream) std::erase_if(voices_, [](const Voice& o) { return o.clip->stream; });
+    if (mixerOpen_ && !begin(v)) return 0;
     played_.push_back({clip->name, group, loop, oneShot});
     voices_.push_back(std::move(v));
     return voices_.back().id;
