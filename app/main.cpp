@@ -12,6 +12,7 @@
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/scene/present_system.hpp"
+#include "platform/present/shader_cache.hpp"
 #include "platform/services/ad_frame.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/analytics_queue.hpp"
@@ -148,6 +149,7 @@ static int runGame(int argc, char** argv) {
     profile.step("data folder");
 
     std::unique_ptr<eb::Frontend> frontend;
+    eb::shader_cache::setFolder(data / "cache" / "shaders");
     if (!opt.headless) {
         frontend = makeWindowFrontend(error);
         if (!frontend) {
@@ -261,6 +263,7 @@ static int runGame(int argc, char** argv) {
         if (frame == 1) {
             profile.finish();
             if (opt.startupProfile) std::fputs(("Start-up:\n" + profile.table()).c_str(), stderr);
+            eb::shader_cache::writePending();
         }
     }
     recording.frames = frame;

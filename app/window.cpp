@@ -7,12 +7,12 @@
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/device_handlers.hpp"
+#include "platform/present/picture.hpp"
 #include "platform/present/renderer.hpp"
 #include "platform/present/scene/inspector.hpp"
 #include "platform/present/scene/present_system.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +105,7 @@ public:
             eb::PresentSystem::liveAudioForNewSystems = true;
             system_->startAudio();
         }
+        if (icon_.valid()) setIcon();
         auto now = Clock::now();
         // Smoothed figures for the developer overlay; the frame's time is its work, not the cap's wait.
         float frame = std::chrono::duration<float, std::milli>(now - frameStart_).count() -
@@ -144,14 +145,22 @@ private:
         if (std::filesystem::exists(font)) renderer_.text().setFont(font);
         profile.step("font");
         eb::installDeviceHandlers(engine.device(), *rumble_);
-        setIcon(engine.options().contentDir / "Sprites" / "icon.png");
-        profile.step("icon");
+        // Decoded while the first frame is made, shown once it is up.
+        auto icon = engine.options().contentDir / "Sprites" / "icon.png";
+        if (std::filesystem::exists(icon)) icon_ = eb::decodePictureLater(icon, "icon");
+        profile.step("devices");
     }
 
-    void setIcon(const std::filesystem::path& file) {
-        if (SDL_Surface* icon = IMG_Load(file.string().c_str())) {
-            SDL_SetWindowIcon(window_.sdl(), icon);
-            SDL_FreeSurface(icon);
+    void setIcon() {
+        std::string why;
+        eb::Picture p = icon_.get(why);
+        icon_ = {};
+        if (!p) return;
+        if (SDL_Surface* s =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(p->rgba.data()), p->width,
+                                                   p->height, 32, p->width * 4, SDL_PIXELFORMAT_RGBA32)) {
+            SDL_SetWindowIcon(window_.sdl(), s);
+            SDL_FreeSurface(s);
         }
     }
 
@@ -235,6 +244,7 @@ private:
     bool overlayOn_ = false;
     bool inspectorOn_ = false;
     eb::Inspector inspector_;
+    eb::PendingPicture icon_;
     Clock::time_point frameStart_, lastPresent_;
     float frameMs_ = 0, intervalMs_ = 0;
     std::size_t objects_ = 0;

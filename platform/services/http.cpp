@@ -1,7 +1,10 @@
 #include "platform/services/http.hpp"
 
+// The calls go through pointers, which the type-checking macros would rewrite.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
+#include <dlfcn.h>
 #include <memory>
 #include <mutex>
 
@@ -9,12 +12,48 @@ namespace eb::services::http {
 
 namespace {
 
+// libcurl, opened with the first request rather than when the game starts:
+// it and its libraries are a good part of the program's start-up, and no
+// request is made before the first frame.
+#define EB_CURL_FUNCTIONS(X)                                                                                 \
+    X(curl_global_init)                                                                                      \
+    X(curl_easy_init)                                                                                        \
+    X(curl_easy_cleanup)                                                                                     \
+    X(curl_easy_setopt)                                                                                      \
+    X(curl_easy_perform)                                                                                     \
+    X(curl_easy_getinfo)                                                                                     \
+    X(curl_easy_strerror)                                                                                    \
+    X(curl_slist_append)                                                                                     \
+    X(curl_slist_free_all)
+
+struct Curl {
+#define EB_CURL_POINTER(name) decltype(&::name) name = nullptr;
+    EB_CURL_FUNCTIONS(EB_CURL_POINTER)
+#undef EB_CURL_POINTER
+};
+
 // libcurl's global set-up is not thread-safe; it runs once, before any handle.
-bool globalInit() {
+const Curl* library() {
     static std::once_flag once;
+    static Curl curl;
     static bool ok = false;
-    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ok;
+    std::call_once(once, [] {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL); // kept open: handles live to the end
+        if (!lib) return;
+        ok = true;
+#define EB_CURL_LOOKUP(name)                                                                                 \
+    curl.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                      \
+    ok = ok && curl.name;
+        EB_CURL_FUNCTIONS(EB_CURL_LOOKUP)
+#undef EB_CURL_LOOKUP
+        ok = ok && curl.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    });
+    return ok ? &curl : nullptr;
+}
+
+// Only reached after library() succeeded.
+const Curl& lib() {
+    return *library();
 }
 
 struct Transfer {
@@ -41,20 +80,20 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { lib().curl_easy_cleanup(c); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { lib().curl_slist_free_all(l); }
 };
 
 Response perform(const std::string& url, const std::string* postBody, const std::string& contentType,
                  const Options& options) {
     Response response;
-    if (!globalInit()) {
+    if (!library()) {
         response.error = "the HTTP library did not start";
         return response;
     }
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlDeleter> curl(lib().curl_easy_init());
     if (!curl) {
         response.error = "the HTTP library could not make a request";
         return response;
@@ -63,31 +102,31 @@ Response perform(const std::string& url, const std::string* postBody, const std:
     char errorText[CURL_ERROR_SIZE] = {};
     Transfer transfer{&response, options.maxBody, false, options.cancel};
 
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    lib().curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     // Only web addresses, also after a redirect: never file://, ftp:// and the like.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+    lib().curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib().curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib().curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
+    lib().curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
+    lib().curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+    lib().curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
     // Signals would reach whichever thread libcurl runs on; timeouts work without them.
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBody));
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, ""); // whatever this libcurl can decode
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Emberball/0.1");
+    lib().curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib().curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    lib().curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+    lib().curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    lib().curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBody));
+    lib().curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, ""); // whatever this libcurl can decode
+    lib().curl_easy_setopt(c, CURLOPT_USERAGENT, "Emberball/0.1");
     if (options.cancel) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        lib().curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+        lib().curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+        lib().curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
 
     std::unique_ptr<curl_slist, ListDeleter> headers;
     auto addHeader = [&](const std::string& h) {
-        curl_slist* grown = curl_slist_append(headers.get(), h.c_str());
+        curl_slist* grown = lib().curl_slist_append(headers.get(), h.c_str());
         if (grown) {
             (void)headers.release();
             headers.reset(grown);
@@ -96,20 +135,21 @@ Response perform(const std::string& url, const std::string* postBody, const std:
     for (const auto& h : options.headers)
         addHeader(h);
     if (postBody) {
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, postBody->data());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+        lib().curl_easy_setopt(c, CURLOPT_POST, 1L);
+        lib().curl_easy_setopt(c, CURLOPT_POSTFIELDS, postBody->data());
+        lib().curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
         if (!contentType.empty()) addHeader("Content-Type: " + contentType);
         addHeader("Expect:"); // no 100-continue round trip for small bodies
     }
-    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    if (headers) lib().curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    CURLcode code = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    CURLcode code = lib().curl_easy_perform(c);
+    lib().curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     char* type = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) response.contentType = type;
+    if (lib().curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        response.contentType = type;
     char* effective = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (lib().curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         response.url = effective;
 
     if (code != CURLE_OK) {
@@ -118,7 +158,7 @@ Response perform(const std::string& url, const std::string* postBody, const std:
         else if (code == CURLE_ABORTED_BY_CALLBACK)
             response.error = "cancelled";
         else
-            response.error = errorText[0] ? errorText : curl_easy_strerror(code);
+            response.error = errorText[0] ? errorText : lib().curl_easy_strerror(code);
         response.body.clear();
     }
     return response;

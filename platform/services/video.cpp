@@ -1,13 +1,6 @@
 #include "platform/services/video.hpp"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/services/ffmpeg_library.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -21,9 +14,15 @@ constexpr int kShownWidth = 1280; // pictures are scaled to fit this
 constexpr int kShownHeight = 720;
 constexpr double kMaxSeconds = 120;
 
+// Only reached once a probe has opened the libraries.
+const FFmpeg& av() {
+    std::string why;
+    return *ffmpeg(why);
+}
+
 std::string averror(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
+    av().av_strerror(code, buf, sizeof buf);
     return buf;
 }
 
@@ -57,16 +56,16 @@ struct MemoryInput {
 
     bool open(const std::string& bytes, std::string& why) {
         data = &bytes;
-        auto* buffer = static_cast<std::uint8_t*>(av_malloc(32768));
-        io = avio_alloc_context(buffer, 32768, 0, this, &MemoryInput::read, nullptr, &MemoryInput::seek);
-        format = avformat_alloc_context();
+        auto* buffer = static_cast<std::uint8_t*>(av().av_malloc(32768));
+        io = av().avio_alloc_context(buffer, 32768, 0, this, &MemoryInput::read, nullptr, &MemoryInput::seek);
+        format = av().avformat_alloc_context();
         if (!io || !format) {
             why = "out of memory";
             return false;
         }
         format->pb = io;
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (int e = avformat_open_input(&format, nullptr, nullptr, nullptr); e < 0) {
+        if (int e = av().avformat_open_input(&format, nullptr, nullptr, nullptr); e < 0) {
             format = nullptr; // freed by the failed open
             why = "not a video file (" + averror(e) + ")";
             return false;
@@ -76,17 +75,17 @@ struct MemoryInput {
             why = "a \"" + name + "\" file is neither MP4 nor WebM";
             return false;
         }
-        if (int e = avformat_find_stream_info(format, nullptr); e < 0) {
+        if (int e = av().avformat_find_stream_info(format, nullptr); e < 0) {
             why = "no streams (" + averror(e) + ")";
             return false;
         }
         return true;
     }
     ~MemoryInput() {
-        if (format) avformat_close_input(&format);
+        if (format) av().avformat_close_input(&format);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            av().av_freep(&io->buffer);
+            av().avio_context_free(&io);
         }
     }
 };
@@ -96,21 +95,21 @@ struct StreamDecoder {
     AVCodecContext* codec = nullptr;
     bool open(AVFormatContext* format, AVMediaType type, std::string& why) {
         const AVCodec* decoder = nullptr;
-        index = av_find_best_stream(format, type, -1, -1, &decoder, 0);
+        index = av().av_find_best_stream(format, type, -1, -1, &decoder, 0);
         if (index < 0 || !decoder) {
             why = "no decodable stream";
             return false;
         }
-        codec = avcodec_alloc_context3(decoder);
-        if (!codec || avcodec_parameters_to_context(codec, format->streams[index]->codecpar) < 0 ||
-            avcodec_open2(codec, decoder, nullptr) < 0) {
+        codec = av().avcodec_alloc_context3(decoder);
+        if (!codec || av().avcodec_parameters_to_context(codec, format->streams[index]->codecpar) < 0 ||
+            av().avcodec_open2(codec, decoder, nullptr) < 0) {
             why = "the decoder does not open";
             return false;
         }
         return true;
     }
     ~StreamDecoder() {
-        if (codec) avcodec_free_context(&codec);
+        if (codec) av().avcodec_free_context(&codec);
     }
 };
 
@@ -127,37 +126,39 @@ void decodeSound(const std::string& bytes, std::vector<std::int16_t>& out) {
     if (!audio.open(in.format, AVMEDIA_TYPE_AUDIO, why)) return;
     SwrContext* swr = nullptr;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, VideoClip::soundRate, &audio.codec->ch_layout,
-                            audio.codec->sample_fmt, audio.codec->sample_rate, 0, nullptr) < 0 ||
-        swr_init(swr) < 0) {
-        swr_free(&swr);
+    if (av().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, VideoClip::soundRate,
+                                 &audio.codec->ch_layout, audio.codec->sample_fmt, audio.codec->sample_rate,
+                                 0, nullptr) < 0 ||
+        av().swr_init(swr) < 0) {
+        av().swr_free(&swr);
         return;
     }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av().av_packet_alloc();
+    AVFrame* frame = av().av_frame_alloc();
     const std::size_t cap = static_cast<std::size_t>(kMaxSeconds * VideoClip::soundRate * 2);
     auto drain = [&] {
-        while (avcodec_receive_frame(audio.codec, frame) == 0) {
-            int room = swr_get_out_samples(swr, frame->nb_samples);
+        while (av().avcodec_receive_frame(audio.codec, frame) == 0) {
+            int room = av().swr_get_out_samples(swr, frame->nb_samples);
             if (room <= 0) continue;
             std::size_t at = out.size();
             out.resize(at + static_cast<std::size_t>(room) * 2);
             auto* dst = reinterpret_cast<std::uint8_t*>(out.data() + at);
-            int got = swr_convert(swr, &dst, room, const_cast<const std::uint8_t**>(frame->extended_data),
-                                  frame->nb_samples);
+            int got = av().swr_convert(
+                swr, &dst, room, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
             out.resize(at + static_cast<std::size_t>(std::max(got, 0)) * 2);
         }
     };
-    while (out.size() < cap && av_read_frame(in.format, packet) >= 0) {
-        if (packet->stream_index == audio.index && avcodec_send_packet(audio.codec, packet) >= 0) drain();
-        av_packet_unref(packet);
+    while (out.size() < cap && av().av_read_frame(in.format, packet) >= 0) {
+        if (packet->stream_index == audio.index && av().avcodec_send_packet(audio.codec, packet) >= 0)
+            drain();
+        av().av_packet_unref(packet);
     }
-    avcodec_send_packet(audio.codec, nullptr);
+    av().avcodec_send_packet(audio.codec, nullptr);
     drain();
     if (out.size() > cap) out.resize(cap);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    swr_free(&swr);
+    av().av_frame_free(&frame);
+    av().av_packet_free(&packet);
+    av().swr_free(&swr);
 }
 
 } // namespace
@@ -166,24 +167,24 @@ struct VideoPlayer::Decoder {
     std::shared_ptr<const VideoClip> clip;
     MemoryInput in;
     StreamDecoder video;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av().av_packet_alloc();
+    AVFrame* frame = av().av_frame_alloc();
     SwsContext* scale = nullptr;
     int outW = 0, outH = 0;
     double timeBase = 0;
     bool inputDone = false, ended = false;
 
     ~Decoder() {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        sws_freeContext(scale);
+        av().av_frame_free(&frame);
+        av().av_packet_free(&packet);
+        av().sws_freeContext(scale);
     }
 
     bool open(std::string& why) {
         if (!in.open(clip->bytes, why) || !video.open(in.format, AVMEDIA_TYPE_VIDEO, why)) return false;
         if (!allowedVideoCodec(video.codec->codec_id)) {
-            why =
-                std::string("the video codec ") + avcodec_get_name(video.codec->codec_id) + " is not played";
+            why = std::string("the video codec ") + av().avcodec_get_name(video.codec->codec_id) +
+                  " is not played";
             return false;
         }
         int w = video.codec->width, h = video.codec->height;
@@ -203,7 +204,7 @@ struct VideoPlayer::Decoder {
     // The next picture, converted into `out`; false at the end or on an error (`why` set).
     bool next(PictureData& out, double& at, std::string& why) {
         for (;;) {
-            int r = avcodec_receive_frame(video.codec, frame);
+            int r = av().avcodec_receive_frame(video.codec, frame);
             if (r == 0) {
                 at = frame->best_effort_timestamp == AV_NOPTS_VALUE ? at
                                                                     : frame->best_effort_timestamp * timeBase;
@@ -221,28 +222,28 @@ struct VideoPlayer::Decoder {
                 ended = true;
                 return false;
             }
-            int rr = av_read_frame(in.format, packet);
+            int rr = av().av_read_frame(in.format, packet);
             if (rr < 0) {
                 inputDone = true;
-                avcodec_send_packet(video.codec, nullptr);
+                av().avcodec_send_packet(video.codec, nullptr);
                 continue;
             }
             if (packet->stream_index == video.index) {
-                int s = avcodec_send_packet(video.codec, packet);
+                int s = av().avcodec_send_packet(video.codec, packet);
                 if (s < 0 && s != AVERROR(EAGAIN)) {
-                    av_packet_unref(packet);
+                    av().av_packet_unref(packet);
                     why = "the video does not decode (" + averror(s) + ")";
                     return false;
                 }
             }
-            av_packet_unref(packet);
+            av().av_packet_unref(packet);
         }
     }
 
     bool convert(PictureData& out, std::string& why) {
-        scale = sws_getCachedContext(scale, frame->width, frame->height,
-                                     static_cast<AVPixelFormat>(frame->format), outW, outH, AV_PIX_FMT_RGBA,
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scale = av().sws_getCachedContext(scale, frame->width, frame->height,
+                                          static_cast<AVPixelFormat>(frame->format), outW, outH,
+                                          AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scale) {
             why = "the video's pictures cannot be converted";
             return false;
@@ -252,15 +253,16 @@ struct VideoPlayer::Decoder {
         out.rgba.resize(static_cast<std::size_t>(outW) * outH * 4);
         std::uint8_t* dst[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
         int stride[4] = {outW * 4, 0, 0, 0};
-        sws_scale(scale, frame->data, frame->linesize, 0, frame->height, dst, stride);
+        av().sws_scale(scale, frame->data, frame->linesize, 0, frame->height, dst, stride);
         ++out.version;
         return true;
     }
 };
 
 std::shared_ptr<const VideoClip> VideoClip::probe(std::string bytes, std::string& why) {
+    if (!ffmpeg(why)) return nullptr;
     // What goes wrong is told by `why`, once, in the game's own log.
-    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    static const bool quiet = (av().av_log_set_level(AV_LOG_QUIET), true);
     (void)quiet;
     auto clip = std::make_shared<VideoClip>();
     clip->bytes = std::move(bytes);
@@ -288,12 +290,13 @@ std::shared_ptr<const VideoClip> VideoClip::probe(std::string bytes, std::string
     return clip;
 }
 
-VideoPlayer::VideoPlayer(std::shared_ptr<const VideoClip> clip)
-    : decoder_(std::make_unique<Decoder>()), frame_(std::make_shared<PictureData>()) {
-    decoder_->clip = std::move(clip);
+VideoPlayer::VideoPlayer(std::shared_ptr<const VideoClip> clip) : frame_(std::make_shared<PictureData>()) {
     frame_->name = "video";
     picture_ = frame_;
     std::string why;
+    if (!ffmpeg(why)) return;
+    decoder_ = std::make_unique<Decoder>();
+    decoder_->clip = std::move(clip);
     if (!decoder_->open(why)) decoder_.reset();
 }
 
