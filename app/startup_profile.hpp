@@ -1,6 +1,7 @@
 #pragma once
 // Where the time before the first presented frame goes. Each step is the time
-// since the step before it; the first is counted from the start of the process.
+// since the step before it; the first is counted from when the program's
+// statics were made (what the loader does before that is not seen here).
 #include <chrono>
 #include <string>
 #include <string_view>

@@ -3,8 +3,8 @@
 // before the fork to the moment the program's "first frame presented" line
 // arrives; the line's own figure (counted by the program) is kept too.
 //
-//   build/release/emberball-bench --benchmark_filter=BM_FirstFrame
-//   xvfb-run -a build/release/emberball-bench --benchmark_filter=BM_FirstFrame/x11
+//   build/release/emberball-bench --benchmark_filter='BM_FirstFrame/x11:0'
+//   xvfb-run -a build/release/emberball-bench --benchmark_filter='BM_FirstFrame/x11:1'
 //
 // EB_STARTUP_GAME=/path/to/emberball times another build of the game (an
 // older one, say) against the same bare program.
