@@ -101,7 +101,7 @@ public:
         }
         // The sound device waits until the first frame is up: opening it can take
         // longer than everything else before it. Sounds started until then carry on.
-        if (!eb::PresentSystem::liveAudioForNewSystems) {
+        if (system_ && !eb::PresentSystem::liveAudioForNewSystems) {
             eb::PresentSystem::liveAudioForNewSystems = true;
             system_->startAudio();
         }
