@@ -1,6 +1,8 @@
 #include "game/services/RewardedAdsButton.hpp"
 
 #include "game/core/StarPickup.hpp"
+#include "game/core/names.hpp"
+#include "game/shop/shop_support.hpp"
 #include "platform/core/log.hpp"
 
 namespace GameServices {
@@ -73,7 +75,10 @@ void ShowClaimPanel::reflect(eb::TypeBuilder<ShowClaimPanel>& t) {
 }
 
 void adCoins::AddCoins() {
-    StarPickup::gem += GemValue;
+    StarPickup::gem = shop::gemBalance() + GemValue;
+    // The menus have no score keeper to store the counter: unstored, the claim
+    // would be lost at the next level, whose keeper reads the stored balance.
+    if (!StarPickup::instance) eb::prefs().setInt(keys::GemScore, StarPickup::gem);
 }
 
 void adCoins::reflect(eb::TypeBuilder<adCoins>& t) {

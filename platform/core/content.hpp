@@ -18,6 +18,24 @@ namespace eb {
 
 class Engine;
 
+// A content file parsed for building once: a scene file is read, built and
+// dropped, so it is parsed into a compact read-only tree, not a Json.
+class ContentDocument {
+public:
+    // Errors name the file, line and column, as ContentLoader::parseFile's do.
+    static ContentDocument read(const std::filesystem::path& file);
+    ContentDocument(ContentDocument&&) noexcept;
+    ContentDocument& operator=(ContentDocument&&) noexcept;
+    ~ContentDocument();
+
+    struct Impl;
+    const Impl& impl() const { return *impl_; }
+
+private:
+    explicit ContentDocument(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
 struct TemplateData {
     std::string name;
     std::string file;
@@ -30,6 +48,12 @@ struct ContentLoader {
     // Parses a JSON file; errors name the file, line and column.
     static Json parseFile(const std::filesystem::path& file);
     static Json parseText(const std::string& text, const std::string& file);
+
+    // A whole scene: its settings and its objects, built as build() does. Throws ContentError.
+    void buildScene(const Json& scene, const std::string& file,
+                    std::vector<std::shared_ptr<SceneObject>>& built, Json& settings);
+    void buildScene(const ContentDocument& scene, const std::string& file,
+                    std::vector<std::shared_ptr<SceneObject>>& built, Json& settings);
 
     // Builds objects (not yet in the scene, no lifecycle steps). Throws ContentError.
     // `built` receives every object made, parents before children.
@@ -51,9 +75,17 @@ struct ContentLoader {
     static constexpr int kMaxDepth = 128;
 
 private:
-    std::shared_ptr<SceneObject> buildObject(const Json& j, SceneObject* parent, LoadContext& ctx,
+    // Over either kind of parsed tree (content.cpp).
+    template <class Node>
+    void buildSceneOf(Node scene, const std::string& file, std::vector<std::shared_ptr<SceneObject>>& built,
+                      Json& settings);
+    template <class Node>
+    void buildRoots(Node objects, const std::string& file, std::vector<std::shared_ptr<SceneObject>>& built,
+                    std::vector<SceneObject*>& roots);
+    template <class Node>
+    std::shared_ptr<SceneObject> buildObject(Node j, SceneObject* parent, LoadContext& ctx,
                                              std::vector<std::shared_ptr<SceneObject>>& built);
-    void loadComponent(SceneObject& obj, const Json& j, LoadContext& ctx);
+    template <class Node> void loadComponent(SceneObject& obj, Node j, LoadContext& ctx);
     std::unordered_map<std::string, std::shared_ptr<TemplateData>> templates_;
     std::vector<std::string> loadingTemplates_;
     int depth_ = 0; // objects being built, nested (templates included)

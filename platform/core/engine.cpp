@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace eb {
 
@@ -63,7 +64,10 @@ void SceneObject::setActive(bool active) {
 
 void SceneObject::addComponent(std::shared_ptr<Component> c, const TypeInfo* type) {
     c->owner_ = this;
-    if (!type && engine_) type = engine_->types().find(std::type_index(typeid(*c)));
+    if (!type && engine_) {
+        const Component& dynamic = *c;
+        type = engine_->types().find(std::type_index(typeid(dynamic)));
+    }
     c->type_ = type;
     Component* raw = c.get();
     components_.push_back(std::move(c));
@@ -110,42 +114,35 @@ bool Engine::loadSceneNow(std::string_view name) {
     const SceneEntry* listed = scenes_.listed(name);
     if (!listed) return false;
     SceneEntry entry = *listed; // the load may replace the list
-    Json j;
+    std::optional<ContentDocument> doc;
     try {
-        j = ContentLoader::parseFile(entry.file);
+        doc = ContentDocument::read(entry.file);
     } catch (const ContentError& e) {
         log::error(std::string("Scene '") + entry.name + "' could not be loaded: " + e.what());
         return false;
     }
-    return loadSceneFromJson(j, entry.name, buildIndexOf(entry.name), entry.file.string());
-}
-
-bool Engine::buildScene(const Json& scene, const std::string& file,
-                        std::vector<std::shared_ptr<SceneObject>>& built, Json& settings) {
-    try {
-        if (!scene.is_object()) throw ContentError(file + ": a scene must be a JSON object");
-        for (auto& [k, v] : scene.items())
-            if (k != "objects" && k != "settings" && k != "name")
-                throw ContentError(file + ": unknown scene key \"" + k + "\"");
-        settings = scene.value("settings", Json::object());
-        if (!settings.is_object()) throw ContentError(file + ": \"settings\" must be an object");
-        std::vector<SceneObject*> roots;
-        static const Json kNoObjects = Json::array();
-        auto objects = scene.find("objects");
-        loader_->build(objects == scene.end() ? kNoObjects : *objects, file, built, roots);
-        return true;
-    } catch (const ContentError& e) {
-        log::error(std::string("Scene could not be loaded: ") + e.what());
-        return false;
-    }
+    const std::string file = entry.file.string();
+    return enterScene([&](auto& built, Json& settings) { loader_->buildScene(*doc, file, built, settings); },
+                      entry.name, buildIndexOf(entry.name));
 }
 
 bool Engine::loadSceneFromJson(const Json& scene, const std::string& name, int buildIndex,
                                const std::string& file) {
+    return enterScene([&](auto& built, Json& settings) { loader_->buildScene(scene, file, built, settings); },
+                      name, buildIndex);
+}
+
+bool Engine::enterScene(const std::function<void(std::vector<std::shared_ptr<SceneObject>>&, Json&)>& build,
+                        const std::string& name, int buildIndex) {
     std::vector<std::shared_ptr<SceneObject>> built;
     Json settings;
     // Build first: a bad scene is refused and the running scene stays.
-    if (!buildScene(scene, file, built, settings)) return false;
+    try {
+        build(built, settings);
+    } catch (const ContentError& e) {
+        log::error(std::string("Scene could not be loaded: ") + e.what());
+        return false;
+    }
 
     for (auto& s : systems_)
         s->onSceneUnloading();
@@ -160,6 +157,7 @@ bool Engine::loadSceneFromJson(const Json& scene, const std::string& name, int b
     log::info("scene started: " + name);
     for (auto& s : systems_)
         s->onSceneLoaded();
+    objects_.reserve(objects_.size() + built.size());
     for (auto& o : built)
         registerObject(o);
     for (auto& o : built)

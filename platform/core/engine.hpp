@@ -210,8 +210,9 @@ private:
     void markRemoved(SceneObject* obj);
     // Drops removed objects from every list, in an order that frees nothing still listed.
     void purgeRemoved();
-    bool buildScene(const Json& scene, const std::string& file,
-                    std::vector<std::shared_ptr<SceneObject>>& built, Json& settings);
+    // Builds a scene with `build` (which throws ContentError), then replaces the running one with it.
+    bool enterScene(const std::function<void(std::vector<std::shared_ptr<SceneObject>>&, Json&)>& build,
+                    const std::string& name, int buildIndex);
     // Behaviours that take part in the frame's steps (update, fixedUpdate).
     static bool stepping(const Behaviour* b) {
         return !b->removed_ && b->enabled && b->owner_->activeInHierarchy_;

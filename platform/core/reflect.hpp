@@ -215,7 +215,7 @@ public:
         byName_[name] = std::move(info);
     }
     const TypeInfo* find(std::string_view name) const {
-        auto it = byName_.find(std::string(name));
+        auto it = byName_.find(name);
         return it == byName_.end() ? nullptr : it->second.get();
     }
     const TypeInfo* find(std::type_index t) const {
@@ -230,7 +230,7 @@ public:
     }
 
 private:
-    std::map<std::string, std::unique_ptr<TypeInfo>> byName_;
+    std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
     std::unordered_map<std::type_index, const TypeInfo*> byType_;
 };
 

@@ -16,8 +16,18 @@ struct PhysicsWorld::Impl {
     explicit Impl(Engine& e);
     ~Impl();
 
+    // Bullet's default pools hold 4096 contact manifolds and algorithms
+    // (4.4 MB); a course touches far fewer at once, and past the pool Bullet
+    // allocates on the heap, so a smaller pool changes nothing but memory.
+    static btDefaultCollisionConstructionInfo poolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 512;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        return info;
+    }
+
     Engine& engine;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     detail::SplitBroadphase broadphase{detail::kDynamic | detail::kKinematic | detail::kBodyTrigger};
     btSequentialImpulseConstraintSolver solver;

@@ -9,12 +9,30 @@ deb=$(ls -t build/release/emberball_*.deb | head -n 1)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root/install"
-for f in usr/bin/emberball usr/bin/emberball-save usr/share/emberball/scenes.json \
+for f in usr/bin/emberball usr/bin/emberball-save usr/lib/emberball/libemberball-online.so usr/share/emberball/scenes.json \
     usr/share/applications/org.emberball.Emberball.desktop usr/share/metainfo/org.emberball.Emberball.metainfo.xml \
     usr/share/icons/hicolor/256x256/apps/org.emberball.Emberball.png; do
     [ -e "$root/install/$f" ] || { echo "the package lacks $f"; exit 1; }
 done
-echo "depends: $(dpkg-deb -f "$deb" Depends)"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "depends: $depends"
+# The module and SDL_mixer are loaded by hand, so only the module's links and the Depends line bring these in.
+for lib in libavcodec libavformat libswscale libcurl libsdl2-mixer; do
+    echo "$depends" | grep -q "$lib" || { echo "the package does not depend on $lib"; exit 1; }
+done
+# The installed game finds its online module in ../lib/emberball/: an upload to
+# a closed port fails for want of a server, not of the module.
+env -u EB_CONTENT_DIR -u EB_MODULE_DIR "$root/install/usr/bin/emberball" --headless --data-dir "$root/online" \
+    --analytics-server http://127.0.0.1:9/ >"$root/online.log" 2>&1 &
+game=$!
+for _ in $(seq 300); do
+    grep -q 'Analytics upload failed' "$root/online.log" && break
+    sleep 0.1
+done
+kill "$game" 2>/dev/null || true
+wait "$game" || true
+grep -q 'Analytics upload failed' "$root/online.log" && ! grep -q 'online module' "$root/online.log" ||
+    { tail -n 20 "$root/online.log"; echo "the installed game did not use its online module"; exit 1; }
 out=$(env -u EB_CONTENT_DIR "$root/install/usr/bin/emberball" --replay tests/replays/level1.replay \
     --data-dir "$root/data" --dump-prefs 2>&1)
 echo "$out" | grep -qx '\[info\] The Level is Completed' || { echo "$out" | tail -n 20; echo "the installed game did not complete Level 1"; exit 1; }

@@ -94,6 +94,43 @@ TEST(SaveReader, NullStringStaysDistinctFromEmpty) {
     EXPECT_EQ(r.value().shopList[0].unboughtSpriteName, std::optional<std::string>(""));
 }
 
+// The one-pass reader of the game's own layout must take exactly the files
+// the general reader reads, and read them the same; any other file goes to
+// the general reader.
+TEST(SaveReader, GameLayoutReadsAsTheGeneralReaderDoes) {
+    SaveData odd = fiveBalls();
+    odd.shopList[0].weaponName = std::nullopt;
+    odd.shopList[1].boughtSpriteName = "Étincelle ✦";
+    SaveData many;
+    many.shopList.resize(300, fiveBalls().shopList[2]);
+    for (const SaveData& d : {SaveData{}, SaveData{{odd.shopList[0]}, 1}, odd, many}) {
+        SCOPED_TRACE(d.shopList.size());
+        const auto bytes = encodeSave(d, "Lib, Version=1.2");
+        const auto quick = detail::decodeGameLayout(bytes);
+        ASSERT_TRUE(quick.has_value());
+        EXPECT_EQ(*quick, d);
+    }
+    auto same = [](std::span<const std::uint8_t> b) {
+        const DecodeResult a = decodeSave(b), g = detail::decodeAnyLayout(b);
+        ASSERT_EQ(a.ok(), g.ok()) << (g.ok() ? a.error().describe() : g.error().describe());
+        if (a.ok()) {
+            EXPECT_EQ(a.value(), g.value());
+        } else {
+            EXPECT_EQ(a.error().describe(), g.error().describe());
+        }
+    };
+    const auto good = encodeSave(odd, kLib);
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        SCOPED_TRACE(i);
+        same(std::span(good).first(i));
+        for (std::uint8_t v : {0x00, 0x01, 0x02, 0x05, 0x0A, 0x7F, 0x80, 0xFF}) {
+            auto bad = good;
+            bad[i] = v;
+            same(bad);
+        }
+    }
+}
+
 // ---- variations the format allows ----
 
 TEST(SaveReaderVariation, AnyIds) {

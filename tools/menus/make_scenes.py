@@ -44,7 +44,14 @@ WORLDS = [
 
 WHITE = "#ffffff"
 TEXT = "#e0e1dd"
+# The go-ahead buttons' green: dark enough for their white captions to read.
+GO = "#079a72"
 PANEL = "Sprites/UI/panel.png"
+
+
+def shade(color, f):
+    """`color` ("#rrggbb") darkened towards black by the factor `f`."""
+    return "#" + "".join("%02x" % int(int(color[i:i + 2], 16) * f) for i in (1, 3, 5))
 
 
 def first_level(w):
@@ -119,13 +126,14 @@ def back_button(scene):
 
 
 def gem_balance():
-    return {"name": "Gems", "components": [rect(anchor=(1, 1), pos=(-40, -40), size=(300, 110)),
+    # Room for six digits: a longer balance would wrap under the first line.
+    return {"name": "Gems", "components": [rect(anchor=(1, 1), pos=(-40, -40), size=(360, 110)),
                                            panel_image("#00000066")],
             "children": [
                 {"name": "Icon", "components": [rect(anchor=(0, 0.5), pos=(30, 0), size=(70, 70)),
                                                 {"type": "Image", "sprite": "Sprites/UI/gem.png"}]},
                 {"name": "Count", "components": [
-                    rect(anchor=(1, 0.5), pos=(-30, 0), size=(170, 80)),
+                    rect(anchor=(1, 0.5), pos=(-30, 0), size=(230, 80)),
                     {"type": "Text", "text": "0", "fontSize": 54, "color": WHITE, "alignment": "right"},
                     {"type": "GemBalance", "text": "."}]}]}
 
@@ -177,17 +185,28 @@ def flow(back=None, extra=()):
 
 
 def music(scene_name):
-    """Tells the music keeper (made on first use) which scene this is, so the world's music plays on."""
+    """Tells the music keeper (made on first use) which scene this is, so the world's music plays on.
+
+    The keeper alone plays music. Per-world music objects beside it would go on under its boss and
+    credits tracks, since nothing removes world 4's, so the scenes carry no world music spawner."""
     return {"name": "AudioLevelName",
             "components": [{"type": "AudioLevelName", "LevelName": scene_name, "audioM": "MusicKeeper"}]}
 
 
-def settings(x=180):
-    """The sound and vibration settings: the shared panel and the button that shows it."""
+def settings_button(x=180):
     gear = text_obj("Icon", "\u2699", 80, WHITE, size=(120, 120))
-    return [button("SettingsButton", None, "#3d405b", [call("/UI/Settings", "SettingsMenu", "Show")],
-                   children=[gear], anchor=(0, 1), pos=(x, -40), size=(120, 120)),
-            {"template": "SettingsPanel", "name": "Settings"}]
+    return button("SettingsButton", None, "#3d405b", [call("/UI/Settings", "SettingsMenu", "Show")],
+                  children=[gear], anchor=(0, 1), pos=(x, -40), size=(120, 120))
+
+
+def settings_panel():
+    return {"template": "SettingsPanel", "name": "Settings"}
+
+
+def settings(x=180, panels=()):
+    """The sound and vibration settings: the button that shows the shared panel, then the screen's
+    own panels and the settings panel, last so that each covers the buttons behind it."""
+    return [settings_button(x)] + list(panels) + [settings_panel()]
 
 
 def spin(target, seconds, axis=1):
@@ -244,7 +263,7 @@ def how_to_play():
                 {"name": "Card", "components": [rect(size=(1300, 760)), panel_image("#2e3a66")],
                  "children": [
                      text_obj("Text", lines, 50, WHITE, anchor=(0.5, 1), pos=(0, -60), size=(1200, 520)),
-                     button("Close", "GOT IT", "#06d6a0", [call("/UI/HowToPlay", "ShowPanel", "Hide")],
+                     button("Close", "GOT IT", GO, [call("/UI/HowToPlay", "ShowPanel", "Hide")],
                             anchor=(0.5, 0), pos=(0, 50), size=(380, 120))]}]}
 
 
@@ -278,7 +297,7 @@ def splash(_):
 
 def start(have):
     W = WORLDS[0]
-    play = button("PlayButton", "TAP TO PLAY", "#06d6a0", [call(".", "LoadScenes", "LoadLevel")],
+    play = button("PlayButton", "TAP TO PLAY", GO, [call(".", "LoadScenes", "LoadLevel")],
                   extra=[{"type": "LoadScenes", "levelToLoad": main_menu(1)}], font=64,
                   anchor=(0.5, 0), pos=(0, 150), size=(620, 170))
     store = button("StoreButton", "STORE", "#118ab2", [call(".", "LoadScenes", "LoadLevel")],
@@ -296,7 +315,13 @@ def start(have):
     if "EndCredits" in have:
         extras.append(load_button("CreditsButton", "CREDITS", "#3d405b", "EndCredits",
                                   anchor=(0, 0), pos=(60, 60), size=(300, 110), font=48))
-    objs.append(canvas([title("EMBERBALL", 170, -80),
+    # The makers' pages, small under the play button.
+    for i, (flag, label) in enumerate([("isInstagram", "INSTAGRAM"), ("isFacebook", "FACEBOOK"),
+                                       ("isYoutube", "YOUTUBE")]):
+        extras.append(button(label.capitalize() + "Button", label, "#3d405b",
+                             [call(".", "SocialLinks", "Socials")], extra=[{"type": "SocialLinks", flag: True}],
+                             anchor=(0.5, 0), pos=((i - 1) * 250, 40), size=(230, 70), font=30))
+    objs.append(canvas([title("EMBERBALL", 150, -80),
                         subtitle("Keep the flame alive", -290, "#8d99ae"), gem_balance(), play, store]
                        + extras + settings(40)))
     objs.append(overlay())
@@ -305,7 +330,7 @@ def start(have):
 
 def play_and_levels(w, label, width):
     """The current level's button, and the levels button that SetButtonActive shows once they are open."""
-    play = button("PlayButton", label, "#06d6a0", [call(".", "LoadScenes", "LoadLevel")],
+    play = button("PlayButton", label, GO, [call(".", "LoadScenes", "LoadLevel")],
                   extra=[{"type": "LoadScenes", "isLevel": True}], font=64 if width < 500 else 60,
                   anchor=(0.5, 0), pos=(0, 120), size=(width, 150))
     levels = load_button("LevelsButton", "LEVELS", "#ef476f", level_select(w),
@@ -314,9 +339,9 @@ def play_and_levels(w, label, width):
     return play, levels
 
 
-def reward_offer(w):
+def reward_offer():
     """A rewarded advertisement for gems, with its claim panel (content/templates/RewardOffer.json)."""
-    return [{"template": "RewardOffer"}] if w == 1 else []
+    return {"template": "RewardOffer"}
 
 
 def main_menu_scene(w):
@@ -336,7 +361,7 @@ def main_menu_scene(w):
     objs += stage(W)
     objs.append(canvas([title("EMBERBALL"), subtitle("WORLD %d  -  %s" % (w, W["name"]), color=W["accent"]),
                         back_button("Start"), gem_balance(), play, levels, store, worldmap]
-                       + world_arrows(w, main_menu) + [how_to_play()] + reward_offer(w) + settings()))
+                       + world_arrows(w, main_menu) + settings(panels=[reward_offer(), how_to_play()])))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
 
@@ -349,9 +374,10 @@ def level_select_scene(w, have):
     for n in numbers:
         label = "BOSS" if n == 40 else str(n)
         lock = {"name": "Lock", "active": False,
-                "components": [rect(anchor=(1, 1), pos=(-12, -12), size=(70, 70)),
+                "components": [rect(anchor=(1, 1), pos=(-10, -10), size=(56, 56)),
                                {"type": "Image", "sprite": "Sprites/UI/lock.png"}]}
-        cells.append(button("Level %d" % n, label, W["accent"], [call(".", "LevelButton", "Play")],
+        # The world's bright accent would leave the white numbers unreadable.
+        cells.append(button("Level %d" % n, label, shade(W["accent"], 0.55), [call(".", "LevelButton", "Play")],
                             extra=[{"type": "LevelButton", "level": n, "Lock": "Lock"}],
                             children=[lock], font=72 if n != 40 else 56, size=(240, 200)))
     grid = {"name": "Grid", "components": [rect(pos=(0, -60), size=(1400, 460)),
@@ -403,7 +429,7 @@ def intro_scene(w, have):
                {"name": "Text", "components": [
                    rect(pos=(-80, 10), size=(1360, 260)),
                    {"type": "Text", "text": "", "fontSize": 54, "color": WHITE, "alignment": "left"}]},
-               button("Continue", "NEXT", "#06d6a0", [call("/Dialogue", "Dialogue", "NextSentence")],
+               button("Continue", "NEXT", GO, [call("/Dialogue", "Dialogue", "NextSentence")],
                       active=False, anchor=(1, 0), pos=(-30, 30), size=(220, 100), font=44)]}
     startb = button("Start", "START", "#ef476f", [call(".", "LoadAfterTime", "afterAnim")],
                     extra=[{"type": "LoadAfterTime", "waitTime": 0.3, "world%d" % w: True, "levelToLoad": dest},

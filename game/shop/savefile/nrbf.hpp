@@ -61,6 +61,14 @@ enum PrimitiveType : std::uint8_t {
 
 enum ArrayKind : std::uint8_t { SingleArray = 0 };
 
+// Object ids in the files the game writes: root, library, list, array, then
+// the entries and after them their strings.
+inline constexpr std::int32_t kRootId = 1;
+inline constexpr std::int32_t kLibraryId = 2;
+inline constexpr std::int32_t kListId = 3;
+inline constexpr std::int32_t kArrayId = 4;
+inline constexpr std::int32_t kFirstEntryId = 5;
+
 // Record kind as the format names it, for messages; "unknown" otherwise.
 std::string_view recordName(std::uint8_t record);
 

@@ -684,7 +684,7 @@ std::string DecodeError::describe() const {
     return "byte " + std::to_string(offset) + ": " + message;
 }
 
-DecodeResult decodeSave(std::span<const std::uint8_t> bytes) {
+DecodeResult detail::decodeAnyLayout(std::span<const std::uint8_t> bytes) {
     // Offsets are kept in 32 bits.
     if (bytes.size() > 0x7FFFFFFF) return DecodeError{"the file is too large to be a save file", 0};
     try {
@@ -692,6 +692,12 @@ DecodeResult decodeSave(std::span<const std::uint8_t> bytes) {
     } catch (const Failure& f) {
         return DecodeError{f.message, f.offset};
     }
+}
+
+DecodeResult decodeSave(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() <= 0x7FFFFFFF)
+        if (auto data = detail::decodeGameLayout(bytes)) return std::move(*data);
+    return detail::decodeAnyLayout(bytes);
 }
 
 } // namespace eb::savefile

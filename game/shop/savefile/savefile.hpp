@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +66,13 @@ std::vector<std::uint8_t> encodeSave(const SaveData& data, std::string_view libr
 // Reads any stream the format allows for this object graph. Never trusts the
 // bytes: every failure, including truncation, is a DecodeError.
 DecodeResult decodeSave(std::span<const std::uint8_t> bytes);
+
+namespace detail {
+// decodeSave's two readers: the record sequence encodeSave writes, read in
+// one pass (nullopt for any other stream), and every stream the format allows.
+std::optional<SaveData> decodeGameLayout(std::span<const std::uint8_t> bytes);
+DecodeResult decodeAnyLayout(std::span<const std::uint8_t> bytes);
+} // namespace detail
 
 // Replaces the file atomically (temporary file, flush, rename): a failed or
 // interrupted write leaves the previous file as it was. Returns an empty

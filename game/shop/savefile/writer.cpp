@@ -10,12 +10,6 @@ namespace {
 
 using namespace nrbf;
 
-constexpr std::int32_t kRootId = 1;
-constexpr std::int32_t kLibraryId = 2;
-constexpr std::int32_t kListId = 3;
-constexpr std::int32_t kArrayId = 4;
-constexpr std::int32_t kFirstEntryId = 5;
-
 class Out {
 public:
     explicit Out(std::vector<std::uint8_t>& b) : b_(b) {}

@@ -15,9 +15,11 @@ namespace {
 class GameMusic : public ::testing::Test {
 protected:
     void SetUp() override { h = std::make_unique<Harness>(ebtest::ContentFolder::game()); }
+    static constexpr int kFrames = 30;              // in each scene
+    static constexpr double kStay = kFrames / 60.0; // seconds
     void go(const char* scene) {
         h->engine().loadScene(scene);
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < kFrames; ++i)
             h->engine().frame(1.0f / 60);
         ASSERT_EQ(h->engine().sceneName(), scene) << h->errors();
     }
@@ -31,28 +33,55 @@ protected:
 } // namespace
 
 TEST_F(GameMusic, OneTrackPlaysOnThroughAWorldAndChangesAtTheNext) {
-    ASSERT_TRUE(h->engine().loadSceneNow("Start")) << h->errors();
-    h->frames(30);
-    go("MainMenuW1");
-    eb::AudioSource* source = music();
-    ASSERT_TRUE(source && source->isPlaying());
-    ASSERT_EQ(source->played_.back(), "Music/World1.ogg");
-    const std::size_t starts = source->played_.size();
-    double position = source->time();
-    for (const char* next : {"Level 1", "Level 2", "Store", "MainMenuW1", "WORLD 1 LEVELS"}) {
-        go(next);
-        ASSERT_EQ(music(), source) << next;
-        EXPECT_EQ(source->played_.size(), starts) << next << " restarted the music";
-        EXPECT_GT(source->time(), position) << next;
+    struct Step {
+        const char* scene;
+        const char* starts; // nullptr: what plays goes on
+    };
+    const Step walk[] = {
+        {"Splash", "Music/Intro.ogg"},
+        {"Start", nullptr},
+        {"MainMenuW1", "Music/World1.ogg"},
+        {"Level 1", nullptr},
+        {"Level 2", nullptr},
+        {"Store", nullptr},
+        {"MainMenuW1", nullptr},
+        {"WORLD 1 LEVELS", nullptr},
+        // Into world 2 by its menu, not its intro: the first scene of the world changes the track.
+        {"MainMenuW2", "Music/World2.ogg"},
+        {"Level 11", nullptr},
+        {"World 2 Intro", nullptr},
+        {"WorldMenuW2", nullptr},
+        // Going back keeps the newest world's track.
+        {"MainMenuW1", nullptr},
+        // A world skipped over: world 3's first scene is its level select.
+        {"WORLD 3 LEVELS", "Music/World3.ogg"},
+        {"Level 31", "Music/World4.ogg"},
+        {"Level 40 Anim", "Music/BossBattle.ogg"},
+        {"Level 40 Anim Death Scene", nullptr},
+        {"EndCredits", "Music/Intro.ogg"},
+        {"Start", nullptr},
+        {"EndCredits", "Music/Intro.ogg"},
+    };
+    std::vector<std::string> started;
+    double position = 0;
+    for (const Step& step : walk) {
+        go(step.scene);
+        SCOPED_TRACE(step.scene);
+        eb::AudioSource* source = music();
+        ASSERT_TRUE(source && source->isPlaying());
+        if (step.starts) started.push_back(step.starts);
+        EXPECT_EQ(source->played_, started);
+        if (step.starts)
+            EXPECT_LE(source->time(), kStay) << "not started from its beginning in this scene";
+        else
+            EXPECT_GT(source->time(), position) << "restarted";
         position = source->time();
+        // Nothing else in the scene plays music beside the keeper.
+        int playing = 0;
+        for (auto* s : h->engine().findObjectsOfType<eb::AudioSource>())
+            playing += s->output == "music" && s->isPlaying();
+        EXPECT_EQ(playing, 1);
     }
-    go("World 2 Intro");
-    EXPECT_EQ(source->played_.back(), "Music/World2.ogg");
-    EXPECT_LT(source->time(), position);
-    go("Level 40 Anim");
-    EXPECT_EQ(source->played_.back(), "Music/BossBattle.ogg");
-    go("EndCredits");
-    EXPECT_EQ(source->played_.back(), "Music/Intro.ogg");
     EXPECT_EQ(h->engine().findObjectsOfType<AudioManage>().size(), 1u);
     EXPECT_EQ(h->errors(), "");
 }

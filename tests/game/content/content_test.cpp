@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -169,4 +170,21 @@ TEST_F(GameContent, FallingOffTheCourseIsDeadlyEvenOnFire) {
     seconds(4);
     EXPECT_EQ(eb::log::count("The Game is Over"), 2);
     EXPECT_EQ(e.findWithTag("Player"), nullptr);
+}
+
+TEST_F(GameContent, TitleScreenLinksOpenTheMakersPages) {
+    std::ifstream in(gameContentDir() / "settings.json");
+    const eb::Json settings = eb::Json::parse(in);
+    ASSERT_TRUE(engine_->loadSceneNow("Start")) << errors();
+    h->frames(2);
+    for (auto [button, setting] : {std::pair{"/UI/InstagramButton", "instagramAddress"},
+                                   std::pair{"/UI/FacebookButton", "facebookAddress"},
+                                   std::pair{"/UI/YoutubeButton", "youtubeSubscribeAddress"}}) {
+        engine_->device().linksOpened.clear();
+        ASSERT_TRUE(click(button)) << button;
+        EXPECT_EQ(engine_->device().linksOpened,
+                  std::vector<std::string>{settings.at(setting).get<std::string>()})
+            << button;
+    }
+    EXPECT_EQ(errors(), "");
 }

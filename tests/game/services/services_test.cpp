@@ -3,6 +3,7 @@
 #include "app/session.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/core/StarPickup.hpp"
+#include "game/core/names.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/services/RewardedAdsButton.hpp"
 #include "game/services/ServiceManager.hpp"
@@ -205,9 +206,12 @@ TEST_F(ServicesTest, RewardButtonsOfferReadyAdsAndOpenTheClaimPanel) {
     ASSERT_TRUE(panelObject->activeSelf());
     EXPECT_FALSE(b->interactable) << "the next one is still loading";
 
-    StarPickup::gem = 30;
+    // A menu has no score keeper: the claim is added to the stored balance and stored.
+    StarPickup::gem = 7; // stale, from an earlier level
+    h.engine().prefs().setInt(keys::GemScore, 30);
     panelObject->get<GameServices::adCoins>()->AddCoins();
     EXPECT_EQ(StarPickup::gem, 130);
+    EXPECT_EQ(h.engine().prefs().getInt(keys::GemScore), 130);
 
     panelObject->setActive(false);
     scripted->setMode(ScriptedAds::Mode::Skipped);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Peak resident memory of a played Level 1: headless, in an offscreen window,
+# and of the bare GL program when it is built (the driver's share of a window).
+# Usage: bench/memory.sh [BUILD_DIR]   (default build/release)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
+replay=$root/tests/replays/level1.replay
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+
+peak() { # peak RSS in KiB of the command
+    /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1
+}
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+
+headless=$(peak "$build/emberball" --headless --replay "$replay" --data-dir "$data/h")
+echo "game headless, Level 1 replay:  $(mib "$headless")"
+if [ -x "$build/emberball-bare" ]; then
+    bare=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} peak "$build/emberball-bare" --frames 300)
+    echo "bare GL program:                $(mib "$bare")"
+fi
+windowed=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
+    peak "$build/emberball" --scene "Level 1" --frames 900 --press-at 60,120,180,240 --data-dir "$data/w")
+echo "game windowed (offscreen), Level 1, 900 frames: $(mib "$windowed")"
+[ -n "${bare:-}" ] && echo "windowed above bare:            $(mib $((windowed - bare)))"
+if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; then
+    heaptrack -o "$data/heap" "$build/emberball" --headless --replay "$replay" --data-dir "$data/t" >/dev/null 2>&1
+    echo "heap, headless (heaptrack):"
+    heaptrack_print "$data"/heap*.zst 2>/dev/null | grep -E 'peak heap memory consumption' | sed 's/^/  /'
+fi
