@@ -5,12 +5,14 @@
 #include "app/replay.hpp"
 #include "app/session.hpp"
 #include "app/signals.hpp"
+#include "app/startup_profile.hpp"
 #include "app/ui_dump.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/scene/present_system.hpp"
+#include "platform/present/shader_cache.hpp"
 #include "platform/services/ad_frame.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/analytics_queue.hpp"
@@ -100,6 +102,8 @@ int fail(const std::string& msg, int code) {
 
 static int runGame(int argc, char** argv) {
     installQuitSignals(); // first, so a signal during start-up still quits cleanly
+    StartupProfile& profile = StartupProfile::run();
+    profile.step("libraries and statics");
     AppOptions opt;
     std::string error;
     if (!parseOptions({argv + 1, argv + argc}, opt, error))
@@ -111,6 +115,7 @@ static int runGame(int argc, char** argv) {
     eb::LogLevel level{};
     eb::log::parseLevel(opt.logLevel, level);
     eb::log::setLevel(level);
+    profile.step("command line");
 
     Replay replay;
     if (!opt.autoplay.empty() && opt.scene.empty()) return fail("--autoplay needs --scene NAME", 2);
@@ -141,8 +146,10 @@ static int runGame(int argc, char** argv) {
     if (ec || !fs::is_directory(data))
         return fail("cannot use data folder " + data.string() + ": " + ec.message(), 2);
     installCrashReports(data, EB_VERSION);
+    profile.step("data folder");
 
     std::unique_ptr<eb::Frontend> frontend;
+    eb::shader_cache::setFolder(data / "cache" / "shaders");
     if (!opt.headless) {
         frontend = makeWindowFrontend(error);
         if (!frontend) {
@@ -211,6 +218,7 @@ static int runGame(int argc, char** argv) {
     setup.beforeStart = [&](eb::Engine& e) {
         eb::services::installAnalytics(
             eb::services::makeAnalyticsQueue(e.settings(), data, opt.analyticsServer));
+        profile.step("analytics");
     };
     int code = 0;
     auto session = startSession(setup, error, code);
@@ -219,6 +227,7 @@ static int runGame(int argc, char** argv) {
     // Headless runs stay deterministic: no real advertisements unless a script is asked for.
     installAdService(engine,
                      {opt.ads.empty() && opt.headless ? "never" : opt.ads, opt.adsReadyAfter, opt.adServer});
+    profile.step("ads");
     std::string start = engine.sceneName();
 
     Replay recording;
@@ -232,6 +241,7 @@ static int runGame(int argc, char** argv) {
     const long long crashTestFrame = crashAt ? std::atoll(crashAt) : -1;
     while (opt.frames < 0 || frame < opt.frames) {
         if (quitRequested() || !frontend->pump(engine)) break;
+        profile.step("events");
         eb::services::ads().setHeld(frontend->suspended());
         if (frontend->suspended()) {
             engine.prefs().flush();
@@ -248,7 +258,13 @@ static int runGame(int argc, char** argv) {
         float dt = opt.dt ? static_cast<float>(*opt.dt) : static_cast<float>(now - last);
         last = now;
         if (!eb::services::presentAdFrame(engine, dt)) engine.frame(dt);
+        profile.step("first frame: update and draw");
         frontend->present(engine);
+        if (frame == 1) {
+            profile.finish();
+            if (opt.startupProfile) std::fputs(("Start-up:\n" + profile.table()).c_str(), stderr);
+            eb::shader_cache::writePending();
+        }
     }
     recording.frames = frame;
 

@@ -164,6 +164,7 @@ struct CommandLine {
               });
         text("--ad-server", "URL", "VAST ad server address template (overrides the adServer setting)",
              o.adServer);
+        flag("--startup-profile", "print where the time before the first frame went", o.startupProfile);
         flag("-h,--help", "this text", o.help);
     }
 

@@ -1,5 +1,7 @@
 #include "app/session.hpp"
 
+#include "app/startup_profile.hpp"
+
 #include "game/register.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
@@ -41,14 +43,19 @@ void loadKeptObjectsOfFirstScene(eb::Engine& engine) {
 } // namespace
 
 std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& error, int& exitCode) {
+    StartupProfile& profile = StartupProfile::run();
     auto engine = std::make_unique<eb::Engine>(eb::Engine::Options{s.content, s.data, s.seed});
     registerGameTypes(*engine);
     eb::Statics::resetAll();
+    profile.step("engine and game types");
     engine->prefs().open(s.data / "prefs.json");
+    profile.step("preferences");
     exitCode = 1;
     if (!engine->loadSettings(error)) return nullptr;
+    profile.step("settings");
     if (s.beforeStart) s.beforeStart(*engine);
     if (!engine->loadSceneList(error)) return nullptr;
+    profile.step("scene list");
     if (engine->sceneList().empty()) {
         error = (s.content / "scenes.json").string() + ": the scene list is empty";
         return nullptr;
@@ -60,10 +67,12 @@ std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& err
         return nullptr;
     }
     if (start != engine->sceneList().front().name) loadKeptObjectsOfFirstScene(*engine);
+    profile.step("first scene's kept objects");
     if (!engine->loadSceneNow(start)) {
         error = "the start scene \"" + start + "\" could not be loaded";
         return nullptr;
     }
+    profile.step("start scene");
     return engine;
 }
 

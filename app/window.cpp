@@ -2,16 +2,17 @@
 // touch, keyboard and game controllers, sound from the device. Works in a
 // desktop window, under Xvfb and with SDL's offscreen video driver.
 #include "platform/present/window.hpp"
+#include "app/startup_profile.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/device_handlers.hpp"
+#include "platform/present/picture.hpp"
 #include "platform/present/renderer.hpp"
 #include "platform/present/scene/inspector.hpp"
 #include "platform/present/scene/present_system.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// Taken before main runs: the start of the process, near enough.
-const Clock::time_point kProcessStart = Clock::now();
 
 // Where a keyboard or controller press lands: nowhere on screen, so it jumps without clicking a button.
 constexpr eb::Vec2 kNoPointer{-1, -1};
@@ -34,16 +33,19 @@ public:
         SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
         // A click that focuses the window is a click too.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        StartupProfile& profile = StartupProfile::run();
         eb::WindowConfig cfg;
         cfg.fpsCap = 144; // vsync sets the pace; the cap covers drivers without it
         if (!window_.open(cfg, &error)) return false;
+        profile.step("window and GL context");
         if (!renderer_.init(window_.gles(), &error)) {
             window_.close();
             return false;
         }
+        profile.step("renderer and shaders");
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+        profile.step("game controllers");
         rumble_ = std::make_unique<eb::ControllerRumble>();
-        eb::PresentSystem::liveAudioForNewSystems = true;
         // Developers can start with the overlay that F3 toggles, or with F4's object page
         // (EB_DEV_OVERLAY=F4).
         if (const char* o = std::getenv("EB_DEV_OVERLAY")) {
@@ -91,12 +93,20 @@ public:
 
     void present(eb::Engine& engine) override {
         window_.present();
-        auto now = Clock::now();
-        if (!firstPresented_) {
-            firstPresented_ = true;
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - kProcessStart).count();
-            eb::log::info("First frame presented after " + std::to_string(ms) + " ms");
+        if (StartupProfile& profile = StartupProfile::run(); !profile.finished()) {
+            profile.finish();
+            char line[80];
+            std::snprintf(line, sizeof line, "First frame presented after %.1f ms", profile.totalMs());
+            eb::log::info(line);
         }
+        // The sound device waits until the first frame is up: opening it can take
+        // longer than everything else before it. Sounds started until then carry on.
+        if (system_ && !eb::PresentSystem::liveAudioForNewSystems) {
+            eb::PresentSystem::liveAudioForNewSystems = true;
+            system_->startAudio();
+        }
+        if (icon_.valid()) setIcon();
+        auto now = Clock::now();
         // Smoothed figures for the developer overlay; the frame's time is its work, not the cap's wait.
         float frame = std::chrono::duration<float, std::milli>(now - frameStart_).count() -
                       static_cast<float>(window_.capWait() * 1000.0);
@@ -127,20 +137,30 @@ public:
 private:
     void attach(eb::Engine& engine) {
         if (system_) return;
+        StartupProfile& profile = StartupProfile::run();
         system_ = engine.system<eb::PresentSystem>();
         system_->attachRenderer(&renderer_);
-        system_->startAudio();
         system_->overlay = [this](eb::DrawList& list) { drawOverlay(list); };
         auto font = engine.options().contentDir / "fonts" / "DejaVuSans-Bold.ttf";
         if (std::filesystem::exists(font)) renderer_.text().setFont(font);
+        profile.step("font");
         eb::installDeviceHandlers(engine.device(), *rumble_);
-        setIcon(engine.options().contentDir / "Sprites" / "icon.png");
+        // Decoded while the first frame is made, shown once it is up.
+        auto icon = engine.options().contentDir / "Sprites" / "icon.png";
+        if (std::filesystem::exists(icon)) icon_ = eb::decodePictureLater(icon, "icon");
+        profile.step("devices");
     }
 
-    void setIcon(const std::filesystem::path& file) {
-        if (SDL_Surface* icon = IMG_Load(file.string().c_str())) {
-            SDL_SetWindowIcon(window_.sdl(), icon);
-            SDL_FreeSurface(icon);
+    void setIcon() {
+        std::string why;
+        eb::Picture p = icon_.get(why);
+        icon_ = {};
+        if (!p) return;
+        if (SDL_Surface* s =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(p->rgba.data()), p->width,
+                                                   p->height, 32, p->width * 4, SDL_PIXELFORMAT_RGBA32)) {
+            SDL_SetWindowIcon(window_.sdl(), s);
+            SDL_FreeSurface(s);
         }
     }
 
@@ -221,10 +241,10 @@ private:
     std::vector<SDL_GameController*> pads_;
     eb::PresentSystem* system_ = nullptr;
     bool wasSuspended_ = false;
-    bool firstPresented_ = false;
     bool overlayOn_ = false;
     bool inspectorOn_ = false;
     eb::Inspector inspector_;
+    eb::PendingPicture icon_;
     Clock::time_point frameStart_, lastPresent_;
     float frameMs_ = 0, intervalMs_ = 0;
     std::size_t objects_ = 0;

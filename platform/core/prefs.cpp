@@ -111,6 +111,7 @@ void Prefs::checkTypes() {
 
 void Prefs::open(const std::filesystem::path& file) {
     file_ = file;
+    stored_.clear();
     values_.clear();
     dirty_ = false;
     typesCopied_ = false;
@@ -155,6 +156,8 @@ void Prefs::open(const std::filesystem::path& file) {
     }
     if (problem.empty()) {
         checkTypes();
+        // What the file holds, as this build would write it; a conversion above differs and is written.
+        if (!dirty_ && !typesCopied_) stored_ = serialize();
         return;
     }
     values_.clear();
@@ -165,8 +168,7 @@ void Prefs::open(const std::filesystem::path& file) {
                  ", starting with empty preferences");
 }
 
-bool Prefs::flush() {
-    if (!dirty_ || file_.empty()) return true;
+std::string Prefs::serialize() const {
     nlohmann::json vals = nlohmann::json::object();
     for (auto& [k, v] : values_) {
         if (auto* i = std::get_if<int>(&v))
@@ -177,7 +179,19 @@ bool Prefs::flush() {
             vals[k] = {{"string", std::get<std::string>(v)}};
     }
     nlohmann::json j = {{"format", kFormat}, {"values", vals}};
-    std::string err = writeFileAtomic(file_, j.dump(1));
+    return j.dump(1);
+}
+
+bool Prefs::flush() {
+    if (!dirty_ || file_.empty()) return true;
+    std::string text = serialize();
+    // Values changed and changed back: the file already says this, and a
+    // synced write costs a scene load its time on a real disk.
+    if (text == stored_ && !failing_) {
+        dirty_ = false;
+        return true;
+    }
+    std::string err = writeFileAtomic(file_, text);
     auto now = std::chrono::steady_clock::now();
     if (!err.empty()) {
         if (!failing_) log::error("Cannot save preferences: " + err);
@@ -189,6 +203,7 @@ bool Prefs::flush() {
         return false;
     }
     if (failing_) log::info("Preferences saved again to " + file_.string());
+    stored_ = std::move(text);
     failing_ = false;
     retryAfter_ = {};
     dirty_ = false;

@@ -54,11 +54,13 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     void set(std::string_view key, Value v);
+    std::string serialize() const;
     void checkTypes();
     std::filesystem::path setAside(const char* suffix, bool copy);
     std::unordered_map<std::string, Value, Hash, std::equal_to<>> values_;
     std::filesystem::path file_;
     bool dirty_ = false;
+    std::string stored_; // the file's text as last read or written; empty when unknown
     std::chrono::steady_clock::time_point dirtySince_{};
     std::unordered_map<std::string, Type, Hash, std::equal_to<>> expected_;
     bool typesCopied_ = false;

@@ -96,6 +96,8 @@ Picture decodePictureBytes(std::string_view bytes, const std::string& name, std:
 SdlThread::SdlThread(std::function<void()> body) : body_(std::move(body)) {
     thread_ = SDL_CreateThread(
         [](void* self) {
+            // Background work: when cores are short, the frame goes first.
+            SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
             static_cast<SdlThread*>(self)->body_();
             return 0;
         },

@@ -9,8 +9,77 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
+#include <mutex>
 
 namespace eb {
+
+namespace {
+
+// SDL_mixer is opened with the device rather than when the game starts: it
+// and its decoders' libraries are a good part of the program's start-up, and
+// the device opens after the first frame.
+#define EB_MIX_FUNCTIONS(X)                                                                                  \
+    X(Mix_AllocateChannels)                                                                                  \
+    X(Mix_CloseAudio)                                                                                        \
+    X(Mix_FreeChunk)                                                                                         \
+    X(Mix_FreeMusic)                                                                                         \
+    X(Mix_HaltChannel)                                                                                       \
+    X(Mix_HaltMusic)                                                                                         \
+    X(Mix_Init)                                                                                              \
+    X(Mix_LoadMUS)                                                                                           \
+    X(Mix_LoadWAV)                                                                                           \
+    X(Mix_MusicDuration)                                                                                     \
+    X(Mix_OpenAudio)                                                                                         \
+    X(Mix_Pause)                                                                                             \
+    X(Mix_PauseMusic)                                                                                        \
+    X(Mix_PlayChannel)                                                                                       \
+    X(Mix_PlayMusic)                                                                                         \
+    X(Mix_Playing)                                                                                           \
+    X(Mix_PlayingMusic)                                                                                      \
+    X(Mix_QuerySpec)                                                                                         \
+    X(Mix_Quit)                                                                                              \
+    X(Mix_Resume)                                                                                            \
+    X(Mix_ResumeMusic)                                                                                       \
+    X(Mix_SetMusicPosition)                                                                                  \
+    X(Mix_SetPostMix)                                                                                        \
+    X(Mix_Volume)                                                                                            \
+    X(Mix_VolumeMusic)
+
+struct Mixer {
+#define EB_MIX_POINTER(name) decltype(&::name) name = nullptr;
+    EB_MIX_FUNCTIONS(EB_MIX_POINTER)
+#undef EB_MIX_POINTER
+};
+
+Mixer loaded;
+
+// Whether SDL_mixer could be opened; tried once.
+bool mixerLibrary(std::string& why) {
+    static std::once_flag once;
+    static std::string problem;
+    std::call_once(once, [] {
+        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL); // kept: clips outlive the mixer
+        if (!lib) {
+            problem = dlerror();
+            return;
+        }
+#define EB_MIX_LOOKUP(name)                                                                                  \
+    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                    \
+    if (!loaded.name && problem.empty()) problem = "SDL_mixer lacks " #name;
+        EB_MIX_FUNCTIONS(EB_MIX_LOOKUP)
+#undef EB_MIX_LOOKUP
+    });
+    why = problem;
+    return problem.empty();
+}
+
+// Only reached with a mixer open, or samples that one made.
+const Mixer& mix() {
+    return loaded;
+}
+
+} // namespace
 
 const char* audioGroupName(AudioGroup g) {
     switch (g) {
@@ -36,8 +105,8 @@ float dbToLinear(float db) {
 }
 
 SoundClipData::~SoundClipData() {
-    if (chunk) Mix_FreeChunk(chunk);
-    if (music) Mix_FreeMusic(music);
+    if (chunk) mix().Mix_FreeChunk(chunk);
+    if (music) mix().Mix_FreeMusic(music);
 }
 
 namespace {
@@ -47,12 +116,13 @@ int mixVolume(float linear) {
 }
 
 bool openMixer(const AudioConfig& config, std::string& why) {
+    if (!mixerLibrary(why)) return false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return false;
     }
     // Float output: the sum of many sounds can exceed full scale until the limiter has it.
-    if (Mix_OpenAudio(config.frequency, AUDIO_F32SYS, 2, 1024) != 0) {
+    if (mix().Mix_OpenAudio(config.frequency, AUDIO_F32SYS, 2, 1024) != 0) {
         why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -101,6 +171,14 @@ AudioSystem::~AudioSystem() {
 }
 
 bool AudioSystem::init(const AudioConfig& config) {
+    // Opened late (after the first frame): what was loaded and started on the
+    // silent clock until now is kept and heard from here on.
+    std::vector<Voice> waiting;
+    std::unordered_map<std::string, SoundClip> loaded;
+    if (!mixerOpen_) {
+        waiting = std::move(voices_);
+        loaded = std::move(clips_);
+    }
     shutdown();
     std::string why;
     if (config.enabled && openMixer(config, why)) {
@@ -116,33 +194,97 @@ bool AudioSystem::init(const AudioConfig& config) {
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     }
     if (mixerOpen_) {
-        Mix_Init(MIX_INIT_OGG);
-        channels_ = Mix_AllocateChannels(std::max(config.channels, 1));
+        mix().Mix_Init(MIX_INIT_OGG);
+        channels_ = mix().Mix_AllocateChannels(std::max(config.channels, 1));
         Uint16 format = 0;
-        Mix_QuerySpec(&rate_, &format, &outChannels_);
+        mix().Mix_QuerySpec(&rate_, &format, &outChannels_);
         limiter_ = MixLimiter{};
-        if (format == AUDIO_F32SYS) Mix_SetPostMix(&AudioSystem::postMix, this);
+        if (format == AUDIO_F32SYS) mix().Mix_SetPostMix(&AudioSystem::postMix, this);
     }
+    carryOver(std::move(loaded), std::move(waiting));
     return device_;
+}
+
+void AudioSystem::carryOver(std::unordered_map<std::string, SoundClip> loaded, std::vector<Voice> waiting) {
+    clips_ = std::move(loaded);
+    if (!mixerOpen_) {
+        voices_ = std::move(waiting);
+        return;
+    }
+    // The samples go into the clips already handed out, so whoever holds one
+    // (a voice, a clip asset) hears it without asking again.
+    for (auto& [key, clip] : clips_)
+        if (clip) readSamples(const_cast<SoundClipData&>(*clip));
+    for (Voice& v : waiting) {
+        if (!v.clip || !begin(v)) continue;
+        // Music keeps its place, so what follows its clock stays in time with it;
+        // a short sound plays whole.
+        if (v.channel < 0 && v.elapsed > 0)
+            mix().Mix_SetMusicPosition(v.elapsed);
+        else
+            v.elapsed = 0;
+        voices_.push_back(std::move(v));
+    }
+}
+
+bool AudioSystem::readSamples(SoundClipData& clip) {
+    if (clip.chunk || clip.music) return true;
+    std::string why;
+    auto file = resolveResource(root_, clip.name, {".ogg", ".wav"}, why);
+    if (!file) return false;
+    const std::string f = file->string();
+    if (clip.stream) {
+        clip.music = mix().Mix_LoadMUS(f.c_str());
+        if (!clip.music) return false;
+        clip.seconds = static_cast<float>(std::max(mix().Mix_MusicDuration(clip.music), 0.0));
+    } else {
+        clip.chunk = mix().Mix_LoadWAV(f.c_str());
+        if (!clip.chunk) return false;
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        mix().Mix_QuerySpec(&freq, &format, &channels);
+        int frame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+        if (frame > 0 && freq > 0)
+            clip.seconds = static_cast<float>(clip.chunk->alen) / static_cast<float>(frame * freq);
+    }
+    return true;
+}
+
+bool AudioSystem::begin(Voice& v) {
+    const SoundClip& clip = v.clip;
+    if (clip->stream) {
+        if (!clip->music) return false;
+        apply(v);
+        return mix().Mix_PlayMusic(clip->music, v.loop ? -1 : 1) == 0;
+    }
+    if (!clip->chunk) return false;
+    v.channel = freeChannel();
+    if (v.channel < 0 && channels_ < 256) {
+        channels_ = mix().Mix_AllocateChannels(channels_ * 2);
+        v.channel = freeChannel();
+    }
+    if (v.channel < 0) return false;
+    apply(v);
+    return mix().Mix_PlayChannel(v.channel, clip->chunk, v.loop ? -1 : 0) >= 0;
 }
 
 void AudioSystem::shutdown() {
     voices_.clear();
     if (mixerOpen_) {
-        Mix_SetPostMix(nullptr, nullptr);
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        mix().Mix_SetPostMix(nullptr, nullptr);
+        mix().Mix_HaltChannel(-1);
+        mix().Mix_HaltMusic();
         // Clips may outlive the mixer in someone's hands; give the samples back now.
         for (auto& [name, clip] : clips_) {
             if (!clip) continue;
             auto* data = const_cast<SoundClipData*>(clip.get());
-            if (data->chunk) Mix_FreeChunk(data->chunk);
-            if (data->music) Mix_FreeMusic(data->music);
+            if (data->chunk) mix().Mix_FreeChunk(data->chunk);
+            if (data->music) mix().Mix_FreeMusic(data->music);
             data->chunk = nullptr;
             data->music = nullptr;
         }
-        Mix_CloseAudio();
-        Mix_Quit();
+        mix().Mix_CloseAudio();
+        mix().Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     clips_.clear();
@@ -167,21 +309,8 @@ SoundClip AudioSystem::loadClip(std::string_view path, bool stream) {
     clip->stream = stream;
     if (std::string tooBig; !checkFileSize(*file, fileLimit::kSound, tooBig)) return fail(tooBig);
     if (mixerOpen_) {
-        const std::string f = file->string();
-        if (stream) {
-            clip->music = Mix_LoadMUS(f.c_str());
-            if (!clip->music) return fail("could not be read from " + f + ": " + Mix_GetError());
-            clip->seconds = static_cast<float>(std::max(Mix_MusicDuration(clip->music), 0.0));
-        } else {
-            clip->chunk = Mix_LoadWAV(f.c_str());
-            if (!clip->chunk) return fail("could not be read from " + f + ": " + Mix_GetError());
-            int freq = 0, channels = 0;
-            Uint16 format = 0;
-            Mix_QuerySpec(&freq, &format, &channels);
-            int frame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
-            if (frame > 0 && freq > 0)
-                clip->seconds = static_cast<float>(clip->chunk->alen) / static_cast<float>(frame * freq);
-        }
+        if (!readSamples(*clip))
+            return fail("could not be read from " + file->string() + ": " + Mix_GetError());
     } else {
         clip->seconds = wavSeconds(*file);
     }
@@ -194,11 +323,11 @@ void AudioSystem::pause(bool paused) {
     paused_ = paused;
     if (!mixerOpen_) return;
     if (paused) {
-        Mix_Pause(-1);
-        Mix_PauseMusic();
+        mix().Mix_Pause(-1);
+        mix().Mix_PauseMusic();
     } else {
-        Mix_Resume(-1);
-        Mix_ResumeMusic();
+        mix().Mix_Resume(-1);
+        mix().Mix_ResumeMusic();
     }
 }
 
@@ -229,14 +358,14 @@ void AudioSystem::apply(const Voice& v) const {
     if (!mixerOpen_) return;
     int vol = mixVolume(v.overlay ? v.volume : v.volume * groupGain(v.group) * dbToLinear(duckDb_));
     if (v.channel >= 0)
-        Mix_Volume(v.channel, vol);
+        mix().Mix_Volume(v.channel, vol);
     else if (v.clip && v.clip->stream)
-        Mix_VolumeMusic(vol);
+        mix().Mix_VolumeMusic(vol);
 }
 
 int AudioSystem::freeChannel() const {
     for (int ch = 0; ch < channels_; ++ch) {
-        if (Mix_Playing(ch)) continue;
+        if (mix().Mix_Playing(ch)) continue;
         bool held =
             std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.channel == ch; });
         if (!held) return ch;
@@ -255,27 +384,9 @@ AudioSystem::VoiceId AudioSystem::start(const SoundClip& clip, AudioGroup group,
     v.volume = std::clamp(volume, 0.0f, 1.0f);
     v.loop = loop;
     v.remaining = clip->seconds;
-    if (mixerOpen_) {
-        if (clip->stream) {
-            // One stream at a time: a new piece of music replaces the old one.
-            std::erase_if(voices_, [](const Voice& o) { return o.clip->stream; });
-            if (!clip->music) return 0;
-            apply(v);
-            if (Mix_PlayMusic(clip->music, loop ? -1 : 1) != 0) return 0;
-        } else {
-            if (!clip->chunk) return 0;
-            v.channel = freeChannel();
-            if (v.channel < 0 && channels_ < 256) {
-                channels_ = Mix_AllocateChannels(channels_ * 2);
-                v.channel = freeChannel();
-            }
-            if (v.channel < 0) return 0;
-            apply(v);
-            if (Mix_PlayChannel(v.channel, clip->chunk, loop ? -1 : 0) < 0) return 0;
-        }
-    } else if (clip->stream) {
-        std::erase_if(voices_, [](const Voice& o) { return o.clip->stream; });
-    }
+    // One stream at a time: a new piece of music replaces the old one.
+    if (clip->stream) std::erase_if(voices_, [](const Voice& o) { return o.clip->stream; });
+    if (mixerOpen_ && !begin(v)) return 0;
     played_.push_back({clip->name, group, loop, oneShot});
     voices_.push_back(std::move(v));
     return voices_.back().id;
@@ -286,9 +397,9 @@ void AudioSystem::stop(VoiceId id) {
     if (it == voices_.end()) return;
     if (mixerOpen_) {
         if (it->channel >= 0)
-            Mix_HaltChannel(it->channel);
+            mix().Mix_HaltChannel(it->channel);
         else if (it->clip->stream)
-            Mix_HaltMusic();
+            mix().Mix_HaltMusic();
     }
     voices_.erase(it);
 }
@@ -297,7 +408,7 @@ bool AudioSystem::playing(VoiceId id) const {
     auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
     if (it == voices_.end()) return false;
     if (!mixerOpen_) return true;
-    return it->channel >= 0 ? Mix_Playing(it->channel) != 0 : Mix_PlayingMusic() != 0;
+    return it->channel >= 0 ? mix().Mix_Playing(it->channel) != 0 : mix().Mix_PlayingMusic() != 0;
 }
 
 void AudioSystem::setVolume(VoiceId id, float volume) {
@@ -313,7 +424,7 @@ float AudioSystem::outputVolume(VoiceId id) const {
     auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
     if (!mixerOpen_) return static_cast<float>(mixVolume(it->volume * groupGain(it->group))) / MIX_MAX_VOLUME;
     // Read back from the mixer: this is what is really heard.
-    int vol = it->channel >= 0 ? Mix_Volume(it->channel, -1) : Mix_VolumeMusic(-1);
+    int vol = it->channel >= 0 ? mix().Mix_Volume(it->channel, -1) : mix().Mix_VolumeMusic(-1);
     return static_cast<float>(vol) / MIX_MAX_VOLUME;
 }
 
@@ -329,7 +440,7 @@ SoundClip AudioSystem::clipFromSamples(std::string name, const std::vector<std::
     if (!mixerOpen_ || stereo.empty() || rate <= 0) return clip;
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
+    mix().Mix_QuerySpec(&freq, &format, &channels);
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, rate, format, static_cast<Uint8>(channels), freq) < 0)
         return clip;
@@ -382,7 +493,7 @@ void AudioSystem::update(float dt) {
     for (Voice& v : voices_)
         v.elapsed += std::max(dt, 0.0f);
     std::erase_if(voices_, [&](Voice& v) {
-        if (mixerOpen_) return v.channel >= 0 ? !Mix_Playing(v.channel) : !Mix_PlayingMusic();
+        if (mixerOpen_) return v.channel >= 0 ? !mix().Mix_Playing(v.channel) : !mix().Mix_PlayingMusic();
         if (v.loop) return false;
         v.remaining -= dt;
         return v.remaining <= 0 && dt > 0;

@@ -58,7 +58,8 @@ public:
     AudioSystem& operator=(const AudioSystem&) = delete;
 
     // Opens the device. When there is none, logs one warning and runs silent;
-    // returns whether sound is really heard.
+    // returns whether sound is really heard. Opened after sounds were started
+    // silently, those still playing carry on, heard (music at its place).
     bool init(const AudioConfig& config = {});
     void shutdown();
     bool hasDevice() const { return device_; }
@@ -128,6 +129,10 @@ private:
     double elapsed(VoiceId id) const;
     void apply(const Voice& v) const;
     int freeChannel() const;
+    // Starts the voice on the mixer; false when there is no room or no samples.
+    bool begin(Voice& v);
+    bool readSamples(SoundClipData& clip);
+    void carryOver(std::unordered_map<std::string, SoundClip> loaded, std::vector<Voice> waiting);
 
     bool device_ = false, mixerOpen_ = false, sdlAudio_ = false, paused_ = false;
     MixLimiter limiter_; // touched only on the mixer's thread once the mixer runs

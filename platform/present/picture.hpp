@@ -28,6 +28,25 @@ Picture makePicture(std::string name, int width, int height, std::vector<std::ui
 // Reads a PNG (or another format SDL_image knows); empty with `why` set on failure.
 Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why);
 
+// A picture decoded on a worker thread, so that the caller's thread goes on
+// meanwhile. Only the pixels are made there: a GL upload stays with the renderer.
+class PendingPicture {
+public:
+    PendingPicture() = default;
+    bool valid() const { return state_ != nullptr; }
+    // Whether get() would return at once.
+    bool ready() const;
+    // The picture, or empty with `why` set; waits for the worker if it is not done.
+    Picture get(std::string& why) const;
+
+    struct State;
+
+private:
+    friend PendingPicture decodePictureLater(std::filesystem::path file, std::string name);
+    std::shared_ptr<State> state_;
+};
+PendingPicture decodePictureLater(std::filesystem::path file, std::string name);
+
 class PictureStore {
 public:
     explicit PictureStore(std::filesystem::path root = {});

@@ -3,6 +3,7 @@
 #include "platform/core/log.hpp"
 #include "platform/present/gl.hpp"
 #include "platform/present/meshes.hpp"
+#include "platform/present/shader_cache.hpp"
 #include "platform/present/shaders.hpp"
 
 #include <algorithm>
@@ -70,9 +71,12 @@ GLuint compile(GLenum type, const std::string& src, std::string& error) {
 }
 
 GLuint link(bool gles, const char* vs, const char* fs, std::string& error, const char* shared = "") {
-    GLuint v = compile(GL_VERTEX_SHADER, shaders::withVersion(gles, vs, shared), error);
+    const std::string vertex = shaders::withVersion(gles, vs, shared),
+                      fragment = shaders::withVersion(gles, fs, shared);
+    if (GLuint cached = shader_cache::load(vertex, fragment)) return cached;
+    GLuint v = compile(GL_VERTEX_SHADER, vertex, error);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, shaders::withVersion(gles, fs, shared), error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fragment, error);
     if (!f) {
         gl::DeleteShader(v);
         return 0;
@@ -92,6 +96,7 @@ GLuint link(bool gles, const char* vs, const char* fs, std::string& error, const
         gl::DeleteProgram(p);
         return 0;
     }
+    shader_cache::store(p, vertex, fragment);
     return p;
 }
 

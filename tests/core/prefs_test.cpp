@@ -5,9 +5,18 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+// Each atomic write makes a new file: a new inode says the file was written.
+ino_t inodeOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+} // namespace
 
 class PrefsTest : public ::testing::Test {
 protected:
@@ -50,6 +59,35 @@ TEST_F(PrefsTest, SameValueWritesDoNotDirty) {
     ASSERT_TRUE(p.flush());
     p.setInt("HighScore", 3);
     EXPECT_FALSE(p.dirty());
+}
+
+// A synced write costs a scene load its time: none is made when the file
+// already holds the values, and no change is lost by skipping one.
+TEST_F(PrefsTest, WritesOnlyWhatTheFileDoesNotHoldYet) {
+    eb::Prefs p;
+    p.open(file);
+    p.setInt("Level", 3);
+    ASSERT_TRUE(p.flush());
+    const auto first = inodeOf(file);
+    p.setInt("Level", 4);
+    p.setInt("Level", 3);
+    EXPECT_TRUE(p.dirty());
+    ASSERT_TRUE(p.flush());
+    EXPECT_FALSE(p.dirty());
+    EXPECT_EQ(inodeOf(file), first) << "changed and changed back: not written again";
+
+    eb::Prefs reopened;
+    reopened.open(file);
+    reopened.setInt("Level", 7);
+    reopened.setInt("Level", 3);
+    ASSERT_TRUE(reopened.flush());
+    EXPECT_EQ(inodeOf(file), first) << "what was read counts as written";
+    reopened.setInt("Level", 5);
+    ASSERT_TRUE(reopened.flush());
+    EXPECT_NE(inodeOf(file), first);
+    eb::Prefs last;
+    last.open(file);
+    EXPECT_EQ(last.getInt("Level"), 5);
 }
 
 TEST_F(PrefsTest, CorruptFileIsSetAsideNotOverwritten) {

@@ -105,6 +105,35 @@ TEST_F(Audio, PlayRestartsAndOneShotsPlayOverIt) {
     audio.update(0.016f);
 }
 
+// The device opens after the first frame: what was started before it is heard
+// then, a sound that already ended on the silent clock is not.
+TEST_F(Audio, OpenedLateThePlayingSoundsCarryOnHeard) {
+    ebtest::writeWav(root / "Sounds" / "blip.wav", 0.05f);
+    AudioSystem audio;
+    audio.setRoot(root);
+    AudioPlayer music(audio, AudioGroup::Music), fx(audio);
+    SoundClip loop = audio.loadClip("Sounds/loop");
+    music.setClip(loop);
+    music.setLoop(true);
+    music.play();
+    fx.playOneShot(audio.loadClip("Sounds/hit"));
+    fx.playOneShot(audio.loadClip("Sounds/blip"));
+    ASSERT_FALSE(audio.live());
+    audio.update(0.1f); // the blip is over by now, the hit is not
+    EXPECT_EQ(audio.voices(), 2u);
+    audio.setParameter("MusicVolume", -6.0206f);
+
+    audio.init();
+    ASSERT_TRUE(audio.live());
+    EXPECT_EQ(audio.voices(), 2u);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_NEAR(music.outputVolume(), 0.5f, 1.0f / 128) << "levels set before the device apply to it";
+    EXPECT_TRUE(loop->chunk) << "a clip handed out before the device carries samples now";
+    EXPECT_EQ(audio.played().size(), 3u) << "what was played is not recorded twice";
+    fx.stop();
+    EXPECT_EQ(audio.voices(), 1u) << "the carried-over one-shot still belongs to its player";
+}
+
 TEST_F(Audio, StreamedMusicPlaysOneAtATime) {
     AudioSystem audio;
     audio.init();

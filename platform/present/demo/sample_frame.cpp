@@ -33,6 +33,14 @@ float disc(float u, float v) {
     return (1.0f - std::sqrt(u * u + v * v)) * 24.0f;
 }
 
+// The presets as a level at its busiest uses them: about 4,000 particles in all.
+EmitterSettings scaled(EmitterSettings s, float k) {
+    s.rate *= k;
+    s.burst = static_cast<int>(static_cast<float>(s.burst) * k);
+    s.maxParticles = static_cast<int>(static_cast<float>(s.maxParticles) * k);
+    return s;
+}
+
 Mat4 at(Vec3 p, Vec3 scale = {1, 1, 1}, Vec3 euler = {}) {
     return Mat4::trs(p, Quat::euler(euler), scale);
 }
@@ -74,6 +82,15 @@ void SampleFrame::buildCourse(DrawList& d, float t) const {
                        0.5f + static_cast<float>(i), 1.6f},
                       {1, 1, 1}),
                    {0.75f, 0.5f, 0.3f, 1}, Shading::Flat);
+    // Gems in three lanes: a busy level keeps about 300 meshes in view.
+    for (int i = 0; i < 40; ++i)
+        for (int lane = -1; lane <= 1; ++lane) {
+            float x = 6.0f + static_cast<float>(i) * 2.5f, spin = t * 90 + static_cast<float>(i) * 25;
+            d.mesh(MeshKind::Box,
+                   at({x, 1.1f + 0.15f * static_cast<float>(lane * lane), static_cast<float>(lane) * 1.6f},
+                      {0.45f, 0.45f, 0.45f}, {45, spin, 45}),
+                   {0.4f, 0.95f, 1.0f, 1}, Shading::Flat, {0.1f, 0.25f, 0.3f, 1});
+        }
     d.mesh(MeshKind::Torus, at({70, 3.5f, 0}, {7, 7, 7}, {90, 90, 0}), {1.0f, 0.6f, 0.2f, 1});
     d.mesh(MeshKind::Box, at({70, 0.02f, 0}, {1.5f, 0.05f, 6}), {1, 1, 1, 0.6f}, Shading::Unlit);
 }
@@ -90,9 +107,11 @@ SampleFrame::SampleFrame()
                   makePicture("Circle", 128, 128, discPixels(128))) {}
 
 SampleFrame::SampleFrame(Picture gem, Picture disc)
-    : gem_(std::move(gem)), disc_(std::move(disc)), fire_(particle_presets::fire(), 7),
-      fireworks_(particle_presets::fireworks(), 11), confetti_(particle_presets::confetti(), 3),
-      wind_(particle_presets::wind({-1, 0, 0}), 5), burst_(particle_presets::explosion(), 9) {
+    : gem_(std::move(gem)), disc_(std::move(disc)), fire_(scaled(particle_presets::fire(), 5), 7),
+      fireworks_(scaled(particle_presets::fireworks(), 12), 11),
+      confetti_(scaled(particle_presets::confetti(), 8), 3),
+      wind_(scaled(particle_presets::wind({-1, 0, 0}), 14), 5),
+      burst_(scaled(particle_presets::explosion(), 5), 9) {
     for (ParticleSim* e : {&fire_, &fireworks_, &wind_})
         e->play();
 }

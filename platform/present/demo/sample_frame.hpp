@@ -1,5 +1,5 @@
 #pragma once
-// One frame of a busy level — course, bouncing ball, five particle effects, a
+// One frame of a busy level — course, bouncing ball, gems, five particle effects, a
 // camera shake and the full HUD — drawn the same by eb-present-demo (to look
 // at) and by BM_RenderFrame (to time).
 #include "platform/present/draw_list.hpp"

@@ -283,11 +283,6 @@ void AudioSource::playOneShot(const AssetRef<AudioClip>& c, float volumeScale) {
     played_.push_back(c.path);
     if (AudioPlayer* p = voiceOf(*this)) p->playOneShot(c->sound(*audio_), volumeScale);
 }
-void AudioSource::replayOnNewDevice() {
-    if (!playing_ || !clip) return;
-    player_.reset();
-    startClip(*this);
-}
 bool AudioSource::isPlaying() const {
     return playing_;
 }

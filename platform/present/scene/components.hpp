@@ -240,9 +240,6 @@ public:
     bool isPlaying() const;
     // Seconds the assigned clip has played since its last start (0 when silent).
     double time() const { return player_ ? player_->playTime() : 0.0; }
-    // A device opened after the clip started silently: start it again, heard.
-    // The record of what was played stays as it was.
-    void replayOnNewDevice();
     void onEnable() override;
     void onDisable() override;
     static void reflect(TypeBuilder<AudioSource>& t);

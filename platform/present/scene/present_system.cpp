@@ -115,11 +115,8 @@ bool PresentSystem::liveAudioForNewSystems = false;
 bool PresentSystem::startAudio() {
     if (audioStarted_) return audio_->hasDevice();
     audioStarted_ = true;
-    // Group levels survive the restart; sounds started silently start again, heard.
-    bool heard = audio_->init();
-    for (AudioSource* s : sources_)
-        s->replayOnNewDevice();
-    return heard;
+    // Group levels survive the restart; sounds started silently carry on, heard.
+    return audio_->init();
 }
 
 void PresentSystem::pauseAudio(bool paused) {
