@@ -11,7 +11,8 @@ std::string withVersion(bool gles, const char* body, const char* shared) {
 // Lighting is done on squared colours (gamma 2), which keeps the falloff soft
 // and costs next to nothing. Smooth (Lambert) lighting depends only on the
 // normal, so it is worked out per vertex; flat shading needs the face normal
-// and is done per pixel. Fog uses the view depth, exact when interpolated.
+// and is done per pixel, in a program of its own (EB_FLAT) so that smooth
+// meshes do not pay for it. Fog uses the view depth, exact when interpolated.
 const char* const kMeshLighting = R"(
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -73,14 +74,14 @@ uniform vec3 uFogColor;
 uniform vec3 uFog; // start, 1 / (end - start), on
 out vec4 fragColor;
 void main() {
-    // Derivatives outside any branch: they are only defined in uniform control flow.
-    vec3 face = cross(dFdx(vWorld), dFdy(vWorld));
+#ifdef EB_FLAT
+    // Only flat-shaded batches pay for the face normal from derivatives.
+    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+    if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
+    vec3 color = lit(n, vColor.rgb * vColor.rgb) + vEmission;
+#else
     vec3 color = vLit;
-    if (vShading > 0.5 && vShading < 1.5) {
-        vec3 n = normalize(face);
-        if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
-        color = lit(n, vColor.rgb * vColor.rgb) + vEmission;
-    }
+#endif
     float fog = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
     color = mix(color, uFogColor * uFogColor, fog);
     // Premultiplied, so one blend mode serves opaque and transparent.
@@ -127,38 +128,50 @@ out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
-// Particles arrive as finished quads (expanded on the CPU): thousands of
-// four-vertex instances cost more than the particles themselves.
+// Particles are points: one vertex each, sized by depth, with the shape cut
+// out per pixel. Additive ones keep alpha 0 in the premultiplied output, so
+// both kinds share one blend mode and one far-to-near draw.
 const char* const kParticleVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aShape;
+layout(location = 0) in vec4 aPosSize;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aSpinKind; // radians; shape + 2 * additive
 uniform mat4 uViewProj;
-out vec2 vUv;
+uniform float uPixelsPerUnit;
+uniform float uMaxPoint;
 flat out vec4 vColor;
-flat out float vShape;
+flat out vec3 vTurn; // cos, sin, scale from point to particle
+flat out vec2 vKind; // square, kept alpha
 void main() {
-    vUv = aUv;
+    gl_Position = uViewProj * vec4(aPosSize.xyz, 1.0);
+    float kind = aSpinKind.y;
+    float additive = kind >= 1.5 ? 1.0 : 0.0, square = kind - additive * 2.0;
+    float c = cos(aSpinKind.x), s = sin(aSpinKind.x);
+    // A turned square needs a larger point to hold its corners.
+    float grow = square > 0.5 ? abs(c) + abs(s) : 1.0;
+    gl_PointSize = min(aPosSize.w * grow * uPixelsPerUnit / max(gl_Position.w, 1e-4), uMaxPoint);
     vColor = aColor;
-    vShape = aShape;
-    gl_Position = uViewProj * vec4(aPosition, 1.0);
+    vTurn = vec3(c, s, grow);
+    vKind = vec2(square, 1.0 - additive);
 }
 )";
 
 const char* const kParticleFragment = R"(
-in vec2 vUv;
 flat in vec4 vColor;
-flat in float vShape;
+flat in vec3 vTurn;
+flat in vec2 vKind;
 out vec4 fragColor;
 void main() {
+    vec2 p = (gl_PointCoord * 2.0 - 1.0) * vec2(1.0, -1.0) * vTurn.z;
     float a = vColor.a;
-    if (vShape < 0.5) {
-        float r2 = dot(vUv, vUv);
+    if (vKind.x > 0.5) {
+        vec2 q = vec2(p.x * vTurn.x + p.y * vTurn.y, p.y * vTurn.x - p.x * vTurn.y);
+        if (max(abs(q.x), abs(q.y)) > 1.0) discard;
+    } else {
+        float r2 = dot(p, p);
         if (r2 >= 1.0) discard;
         a *= 1.0 - r2;
     }
-    fragColor = vec4(vColor.rgb * a, a);
+    fragColor = vec4(vColor.rgb * a, a * vKind.y);
 }
 )";
 
