@@ -50,8 +50,8 @@ struct PictureTexture {
 
 constexpr int kMeshFloats = 24;     // model (16), colour (4), emission (3), shading (1)
 constexpr int kParticleFloats = 10; // position, size, colour, rotation, kind
-constexpr int kMeshBatches = kMeshKindCount * kMeshDetailLevels;
-constexpr int kUiFloats = 16; // rect, uv rect, colour, fill
+constexpr int kMeshBatches = kMeshKindCount * kMeshDetailLevels; // each smooth and faceted
+constexpr int kUiFloats = 16;                                    // rect, uv rect, colour, fill
 
 GLuint compile(GLenum type, const std::string& src, std::string& error) {
     GLuint s = gl::CreateShader(type);
@@ -198,13 +198,13 @@ void pushColor(std::vector<float>& out, Color c) {
 struct Renderer::Impl {
     bool ready = false;
     bool software = false;
-    // Smooth and unlit meshes, then flat-shaded ones (face normals per pixel).
-    std::array<MeshProgram, 2> meshProgs{};
+    MeshProgram mesh;
     SkyProgram sky;
     GLuint particleProg = 0, uiProg = 0;
     GLint particleViewProj = -1, particlePixels = -1, particleMaxPoint = -1, uiScreen = -1;
     float maxPointSize = 64;
-    std::array<GpuMesh, kMeshBatches> meshes{};
+    // Smooth geometry, then faceted (flat shading lit per vertex like the rest).
+    std::array<GpuMesh, 2 * kMeshBatches> meshes{};
     GLuint meshInstances = 0, particleInstances = 0, uiInstances = 0;
     std::size_t meshCap = 0, particleCap = 0, uiCap = 0;
     GLuint particleVao = 0, uiVao = 0, uiQuad = 0, emptyVao = 0;
@@ -221,7 +221,7 @@ struct Renderer::Impl {
     struct Sorted {
         float depth;
         std::uint32_t index;
-        std::uint16_t batch; // program * kMeshBatches + kind * detail levels + detail
+        std::uint16_t batch; // faceted * kMeshBatches + kind * detail levels + detail
         bool opaque;
     };
     std::vector<Sorted> order;
@@ -253,12 +253,8 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
         return false;
     }
     software = gl::softwareRenderer();
-    const std::string flat = std::string("#define EB_FLAT 1\n") + shaders::kMeshLighting;
-    meshProgs[0].prog =
-        link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error, shaders::kMeshLighting);
-    meshProgs[1].prog =
-        meshProgs[0].prog ? link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error, flat.c_str()) : 0;
-    sky.prog = meshProgs[1].prog ? link(gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
+    mesh.prog = link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
+    sky.prog = mesh.prog ? link(gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
     particleProg = sky.prog ? link(gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
     uiProg = particleProg ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error) : 0;
     if (!uiProg) {
@@ -266,8 +262,7 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
         return false;
     }
 
-    for (MeshProgram& m : meshProgs)
-        m.locate();
+    mesh.locate();
     sky.locate();
     particleViewProj = gl::GetUniformLocation(particleProg, "uViewProj");
     particlePixels = gl::GetUniformLocation(particleProg, "uPixelsPerUnit");
@@ -284,8 +279,12 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
     gl::GenBuffers(1, &particleInstances);
     gl::GenBuffers(1, &uiInstances);
     for (std::size_t k = 0; k < meshes.size(); ++k) {
-        MeshData data =
-            buildMesh(static_cast<MeshKind>(k / kMeshDetailLevels), static_cast<int>(k % kMeshDetailLevels));
+        const auto kind = static_cast<MeshKind>(k % kMeshBatches / kMeshDetailLevels);
+        MeshData data = buildMesh(kind, static_cast<int>(k % kMeshDetailLevels));
+        if (k >= kMeshBatches) {
+            if (alreadyFaceted(kind)) continue; // drawn with the smooth batch
+            data = faceted(data);
+        }
         GpuMesh& m = meshes[k];
         gl::GenVertexArrays(1, &m.vao);
         gl::BindVertexArray(m.vao);
@@ -361,9 +360,9 @@ void Renderer::Impl::shutdown() {
     for (GLuint* b : {&meshInstances, &particleInstances, &uiInstances, &uiQuad})
         gl::DeleteBuffers(1, b);
     gl::DeleteTextures(1, &white);
-    for (GLuint p : {meshProgs[0].prog, meshProgs[1].prog, sky.prog, particleProg, uiProg})
+    for (GLuint p : {mesh.prog, sky.prog, particleProg, uiProg})
         if (p) gl::DeleteProgram(p);
-    meshProgs = {};
+    mesh = {};
     sky = {};
     particleProg = uiProg = 0;
     particleVao = uiVao = emptyVao = meshInstances = particleInstances = uiInstances = 0;
@@ -395,23 +394,22 @@ void Renderer::Impl::drawSky(const DrawList& list, float aspect) {
     ++stats.drawCalls;
 }
 
-// Both mesh programs get the frame's uniforms once, before either pass.
+// The frame's uniforms, once, before either pass.
 void Renderer::Impl::meshUniforms(const DrawList& list, const Mat4& viewProj) {
     const Lighting& l = list.lighting;
     auto sq = [](Color c, float s) { return Color{c.r * c.r * s, c.g * c.g * s, c.b * c.b * s, 1}; };
     float span = std::max(list.fog.end - list.fog.start, 1e-3f);
-    for (const MeshProgram& m : meshProgs) {
-        gl::UseProgram(m.prog);
-        uniform(m.viewProj, viewProj);
-        uniform(m.toLight, -l.direction.normalized());
-        uniform(m.lightColor, sq(l.light, l.intensity));
-        uniform(m.ambientSky, sq(l.ambientSky, 1));
-        uniform(m.ambientGround, sq(l.ambientGround, 1));
-        uniform(m.cameraPos, list.camera.position);
-        uniform(m.cameraForward, (list.camera.rotation * Vec3{0, 0, 1}));
-        uniform(m.fogColor, list.fog.color);
-        gl::Uniform3f(m.fog, list.fog.start, 1.0f / span, list.fog.enabled ? 1.0f : 0.0f);
-    }
+    const MeshProgram& m = mesh;
+    gl::UseProgram(m.prog);
+    uniform(m.viewProj, viewProj);
+    uniform(m.toLight, -l.direction.normalized());
+    uniform(m.lightColor, sq(l.light, l.intensity));
+    uniform(m.ambientSky, sq(l.ambientSky, 1));
+    uniform(m.ambientGround, sq(l.ambientGround, 1));
+    uniform(m.cameraPos, list.camera.position);
+    uniform(m.cameraForward, (list.camera.rotation * Vec3{0, 0, 1}));
+    uniform(m.fogColor, list.fog.color);
+    gl::Uniform3f(m.fog, list.fog.start, 1.0f / span, list.fog.enabled ? 1.0f : 0.0f);
 }
 
 namespace {
@@ -493,8 +491,8 @@ void Renderer::Impl::prepareMeshes(const DrawList& list, float aspect, int heigh
         }
         int detail = detailFor(m.mesh, radius * view.pixelsPerUnit / std::max(depth, view.nearPlane));
         bool opaque = m.color.a >= 0.999f;
-        int program = m.shading == Shading::Flat ? 1 : 0;
-        auto batch = static_cast<std::uint16_t>(program * kMeshBatches +
+        int facets = m.shading == Shading::Flat && !alreadyFaceted(m.mesh) ? 1 : 0;
+        auto batch = static_cast<std::uint16_t>(facets * kMeshBatches +
                                                 static_cast<int>(m.mesh) * kMeshDetailLevels + detail);
         order.push_back({depth, i, batch, opaque});
         opaqueCount += opaque;
@@ -523,7 +521,10 @@ void Renderer::Impl::prepareMeshes(const DrawList& list, float aspect, int heigh
 
 void Renderer::Impl::drawMeshPass(const DrawList& list, const Mat4& viewProj, bool opaque) {
     if (runs.empty()) return;
-    if (opaque) meshUniforms(list, viewProj);
+    if (opaque)
+        meshUniforms(list, viewProj);
+    else
+        gl::UseProgram(mesh.prog);
     gl::Enable(GL_DEPTH_TEST);
     gl::Enable(GL_CULL_FACE);
     if (opaque) {
@@ -534,14 +535,9 @@ void Renderer::Impl::drawMeshPass(const DrawList& list, const Mat4& viewProj, bo
         gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl::DepthMask(GL_FALSE);
     }
-    int program = -1;
     for (const Run& run : runs) {
         if (order[run.first].opaque != opaque) continue;
-        if (run.batch / kMeshBatches != program) {
-            program = run.batch / kMeshBatches;
-            gl::UseProgram(meshProgs[static_cast<std::size_t>(program)].prog);
-        }
-        const GpuMesh& gm = meshes[run.batch % kMeshBatches];
+        const GpuMesh& gm = meshes[run.batch];
         gl::BindVertexArray(gm.vao);
         instanceAttribs(meshInstances, 2, 6, 4, kMeshFloats, run.first * kMeshFloats * sizeof(float));
         gl::DrawElementsInstanced(GL_TRIANGLES, gm.count, GL_UNSIGNED_SHORT, nullptr,

@@ -9,23 +9,10 @@ std::string withVersion(bool gles, const char* body, const char* shared) {
 }
 
 // Lighting is done on squared colours (gamma 2), which keeps the falloff soft
-// and costs next to nothing. Smooth (Lambert) lighting depends only on the
-// normal, so it is worked out per vertex; flat shading needs the face normal
-// and is done per pixel, in a program of its own (EB_FLAT) so that smooth
-// meshes do not pay for it. Fog uses the view depth, exact when interpolated.
-const char* const kMeshLighting = R"(
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
-uniform vec3 uCameraPos;
-vec3 lit(vec3 n, vec3 base) {
-    float wrapped = clamp((dot(n, uToLight) + 0.25) / 1.25, 0.0, 1.0);
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    return base * (ambient + uLightColor * wrapped);
-}
-)";
-
+// and costs next to nothing. It depends only on the normal, so it is worked
+// out per vertex; flat shading comes from faceted geometry (a normal per
+// face), not from per-pixel derivatives. Fog uses the view depth, exact when
+// interpolated.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -36,15 +23,16 @@ layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iExtra; // emission, shading
 uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
 uniform vec3 uCameraForward;
-out vec3 vWorld;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
 out vec3 vLit;
 out float vDepth;
-flat out vec4 vColor;
-flat out float vShading;
-flat out vec3 vEmission;
+flat out float vAlpha;
 void main() {
-    float iShading = iExtra.w;
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     // Normals under non-uniform scale: divide by the squared axis lengths.
@@ -53,39 +41,28 @@ void main() {
                     1.0 / max(dot(iModel2.xyz, iModel2.xyz), 1e-12));
     vec3 n = normalize(mat3(model) * (aNormal * inv));
     vec3 base = iColor.rgb * iColor.rgb;
-    vEmission = iExtra.rgb * iExtra.rgb;
-    vLit = (iShading > 1.5 ? base : lit(n, base)) + vEmission;
-    vWorld = world.xyz;
+    float wrapped = clamp((dot(n, uToLight) + 0.25) / 1.25, 0.0, 1.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 lit = iExtra.w > 1.5 ? base : base * (ambient + uLightColor * wrapped); // unlit as given
+    vLit = lit + iExtra.rgb * iExtra.rgb;
     vDepth = dot(world.xyz - uCameraPos, uCameraForward);
-    vColor = iColor;
-    vShading = iShading;
+    vAlpha = iColor.a;
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* const kMeshFragment = R"(
-in vec3 vWorld;
 in vec3 vLit;
 in float vDepth;
-flat in vec4 vColor;
-flat in float vShading;
-flat in vec3 vEmission;
+flat in float vAlpha;
 uniform vec3 uFogColor;
 uniform vec3 uFog; // start, 1 / (end - start), on
 out vec4 fragColor;
 void main() {
-#ifdef EB_FLAT
-    // Only flat-shaded batches pay for the face normal from derivatives.
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
-    vec3 color = lit(n, vColor.rgb * vColor.rgb) + vEmission;
-#else
-    vec3 color = vLit;
-#endif
     float fog = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
-    color = mix(color, uFogColor * uFogColor, fog);
+    vec3 color = mix(vLit, uFogColor * uFogColor, fog);
     // Premultiplied, so one blend mode serves opaque and transparent.
-    fragColor = vec4(sqrt(clamp(color, 0.0, 1.0)) * vColor.a, vColor.a);
+    fragColor = vec4(sqrt(clamp(color, 0.0, 1.0)) * vAlpha, vAlpha);
 }
 )";
 
