@@ -26,7 +26,8 @@
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error); // app/window.cpp
+std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error,
+                                                 const std::string& frameTimes); // app/window.cpp
 
 namespace {
 
@@ -144,7 +145,7 @@ static int runGame(int argc, char** argv) {
 
     std::unique_ptr<eb::Frontend> frontend;
     if (!opt.headless) {
-        frontend = makeWindowFrontend(error);
+        frontend = makeWindowFrontend(error, opt.frameTimes);
         if (!frontend) {
             eb::log::warning("No window (" + error + "); running headless");
             opt.headless = true;
