@@ -28,7 +28,8 @@
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error); // app/window.cpp
+std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error,
+                                                 const std::string& frameTimes); // app/window.cpp
 
 namespace {
 
@@ -151,7 +152,7 @@ static int runGame(int argc, char** argv) {
     std::unique_ptr<eb::Frontend> frontend;
     eb::shader_cache::setFolder(data / "cache" / "shaders");
     if (!opt.headless) {
-        frontend = makeWindowFrontend(error);
+        frontend = makeWindowFrontend(error, opt.frameTimes);
         if (!frontend) {
             eb::log::warning("No window (" + error + "); running headless");
             opt.headless = true;

@@ -132,6 +132,7 @@ struct CommandLine {
                              : inQuotes(v) + " is not a percentage (0 to 100)";
               });
         text("--screenshot", "FILE", "save a PNG of the last frame of a --frames run", o.screenshot);
+        text("--frame-times", "FILE", "write each frame's time in ms to FILE, one a line", o.frameTimes);
         flag("--dump-prefs", "on exit print every stored key, sorted", o.dumpPrefs);
         flag("--dump-ui", "on exit print every button and toggle that takes a press, in 1280x720 pixels",
              o.dumpUi);
@@ -233,6 +234,10 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
             error = why;
             return false;
         }
+    }
+    if (!o.frameTimes.empty() && o.headless) {
+        error = "--frame-times cannot be used with --headless (nothing is presented)";
+        return false;
     }
     if (!o.adServer.empty() && o.adServer.rfind("http://", 0) != 0 && o.adServer.rfind("https://", 0) != 0) {
         error = "--ad-server: " + inQuotes(o.adServer) + " is not an http or https address";

@@ -25,6 +25,7 @@ struct AppOptions {
     bool dumpPrefs = false;
     std::string logLevel = "info";
     std::string screenshot;
+    std::string frameTimes; // one present-to-present time per line, in ms
     std::string record, replay, autoplay;
     std::string analyticsServer; // empty: the setting
     std::string forgiveness;     // a replay whose presses are shifted at random, `trials` times

@@ -7,6 +7,7 @@
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/device_handlers.hpp"
+#include "platform/present/frame_times.hpp"
 #include "platform/present/picture.hpp"
 #include "platform/present/renderer.hpp"
 #include "platform/present/scene/inspector.hpp"
@@ -29,7 +30,7 @@ static_assert(SDLK_ESCAPE == eb::Input::kBackKey, "the back key is SDL's Escape"
 
 class WindowFrontend : public eb::Frontend {
 public:
-    bool open(std::string& error) {
+    bool open(std::string& error, const std::string& frameTimes) {
         SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
         // A click that focuses the window is a click too.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -46,6 +47,16 @@ public:
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         profile.step("game controllers");
         rumble_ = std::make_unique<eb::ControllerRumble>();
+        SDL_DisplayMode mode{};
+        if (SDL_GetWindowDisplayMode(window_.sdl(), &mode) == 0 && mode.refresh_rate > 0)
+            pacing_.setInterval(1000.0f / static_cast<float>(mode.refresh_rate));
+        // A log that cannot be written is reported; the game runs on without it.
+        std::string why;
+        if (!frameTimes.empty() && !pacing_.logTo(frameTimes, why))
+            eb::log::error("--frame-times: " + why);
+        else if (!frameTimes.empty())
+            eb::log::info("Frame times to " + frameTimes + ", display interval " +
+                          std::to_string(pacing_.interval()) + " ms");
         // Developers can start with the overlay that F3 toggles, or with F4's object page
         // (EB_DEV_OVERLAY=F4).
         if (const char* o = std::getenv("EB_DEV_OVERLAY")) {
@@ -113,6 +124,7 @@ public:
         float between = lastPresent_ == Clock::time_point{}
                             ? frame
                             : std::chrono::duration<float, std::milli>(now - lastPresent_).count();
+        if (lastPresent_ != Clock::time_point{}) pacing_.add(between);
         lastPresent_ = now;
         frameMs_ += (frame - frameMs_) * 0.1f;
         intervalMs_ += (between - intervalMs_) * 0.1f;
@@ -233,6 +245,7 @@ private:
         t.color = {0.6f, 1, 0.6f, 1};
         t.rect = {16 * k, top + 6 * k, 320 * k, 80 * k};
         list.text(std::move(t));
+        pacing_.draw(list, {346 * k, top, 360 * k, 88 * k});
     }
 
     eb::Window window_;
@@ -245,6 +258,7 @@ private:
     bool inspectorOn_ = false;
     eb::Inspector inspector_;
     eb::PendingPicture icon_;
+    eb::FrameTimes pacing_;
     Clock::time_point frameStart_, lastPresent_;
     float frameMs_ = 0, intervalMs_ = 0;
     std::size_t objects_ = 0;
@@ -253,8 +267,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error) {
+std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error, const std::string& frameTimes) {
     auto f = std::make_unique<WindowFrontend>();
-    if (!f->open(error)) return nullptr;
+    if (!f->open(error, frameTimes)) return nullptr;
     return f;
 }

@@ -8,6 +8,7 @@
     X(PFNGLGETSTRINGPROC, GetString)                                                                         \
     X(PFNGLGETERRORPROC, GetError)                                                                           \
     X(PFNGLGETINTEGERVPROC, GetIntegerv)                                                                     \
+    X(PFNGLGETFLOATVPROC, GetFloatv)                                                                         \
     X(PFNGLVIEWPORTPROC, Viewport)                                                                           \
     X(PFNGLCLEARCOLORPROC, ClearColor)                                                                       \
     X(PFNGLCLEARPROC, Clear)                                                                                 \

@@ -139,6 +139,28 @@ MeshData buildMesh(MeshKind kind, int detail) {
     return mesh;
 }
 
+MeshData faceted(const MeshData& mesh) {
+    MeshData out;
+    out.vertices.reserve(mesh.indices.size());
+    out.indices.reserve(mesh.indices.size());
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        const Vec3 &a = mesh.vertices[mesh.indices[i]].position,
+                   &b = mesh.vertices[mesh.indices[i + 1]].position,
+                   &c = mesh.vertices[mesh.indices[i + 2]].position;
+        // Counter-clockwise from outside, so the cross product points out.
+        Vec3 n = cross(b - a, c - a).normalized();
+        for (const Vec3& p : {a, b, c}) {
+            out.indices.push_back(static_cast<std::uint16_t>(out.vertices.size()));
+            out.vertices.push_back({p, n});
+        }
+    }
+    return out;
+}
+
+bool alreadyFaceted(MeshKind kind) {
+    return kind == MeshKind::Box || kind == MeshKind::Plane;
+}
+
 float meshBoundingRadius(MeshKind kind) {
     switch (kind) {
     case MeshKind::Box:

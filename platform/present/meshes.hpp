@@ -22,6 +22,12 @@ struct MeshData {
 inline constexpr int kMeshDetailLevels = 3;
 MeshData buildMesh(MeshKind kind, int detail = 0);
 
+// The same surface with one normal per triangle (the faceted look): every
+// triangle gets vertices of its own, so lighting per vertex is exact per face.
+MeshData faceted(const MeshData& mesh);
+// Kinds whose built mesh has flat faces already.
+bool alreadyFaceted(MeshKind kind);
+
 // Radius of a sphere around the origin that holds the unit mesh.
 float meshBoundingRadius(MeshKind kind);
 

@@ -49,9 +49,10 @@ struct PictureTexture {
     std::uint64_t version = 0;
 };
 
-constexpr int kMeshFloats = 24;           // model (16), colour (4), emission (3), shading (1)
-constexpr int kParticleVertexFloats = 10; // position, corner, colour, shape
-constexpr int kUiFloats = 16;             // rect, uv rect, colour, fill
+constexpr int kMeshFloats = 24;     // model (16), colour (4), emission (3), shading (1)
+constexpr int kParticleFloats = 10; // position, size, colour, rotation, kind
+constexpr int kMeshBatches = kMeshKindCount * kMeshDetailLevels; // each smooth and faceted
+constexpr int kUiFloats = 16;                                    // rect, uv rect, colour, fill
 
 GLuint compile(GLenum type, const std::string& src, std::string& error) {
     GLuint s = gl::CreateShader(type);
@@ -100,15 +101,50 @@ GLuint link(bool gles, const char* vs, const char* fs, std::string& error, const
     return p;
 }
 
-void uniform(GLuint prog, const char* name, Vec3 v) {
-    gl::Uniform3f(gl::GetUniformLocation(prog, name), v.x, v.y, v.z);
+void uniform(GLint at, Vec3 v) {
+    gl::Uniform3f(at, v.x, v.y, v.z);
 }
-void uniform(GLuint prog, const char* name, Color c, float scale = 1) {
-    gl::Uniform3f(gl::GetUniformLocation(prog, name), c.r * scale, c.g * scale, c.b * scale);
+void uniform(GLint at, Color c, float scale = 1) {
+    gl::Uniform3f(at, c.r * scale, c.g * scale, c.b * scale);
 }
-void uniform(GLuint prog, const char* name, const Mat4& m) {
-    gl::UniformMatrix4fv(gl::GetUniformLocation(prog, name), 1, GL_FALSE, m.m.data());
+void uniform(GLint at, const Mat4& m) {
+    gl::UniformMatrix4fv(at, 1, GL_FALSE, m.m.data());
 }
+
+// Uniform locations, looked up once when the program is linked.
+struct MeshProgram {
+    GLuint prog = 0;
+    GLint viewProj, toLight, lightColor, ambientSky, ambientGround, cameraPos, cameraForward, fogColor, fog;
+    void locate() {
+        auto at = [&](const char* name) { return gl::GetUniformLocation(prog, name); };
+        viewProj = at("uViewProj");
+        toLight = at("uToLight");
+        lightColor = at("uLightColor");
+        ambientSky = at("uAmbientSky");
+        ambientGround = at("uAmbientGround");
+        cameraPos = at("uCameraPos");
+        cameraForward = at("uCameraForward");
+        fogColor = at("uFogColor");
+        fog = at("uFog");
+    }
+};
+
+struct SkyProgram {
+    GLuint prog = 0;
+    GLint forward, right, up, tanHalf, top, horizon, toLight, lightColor, grid;
+    void locate() {
+        auto at = [&](const char* name) { return gl::GetUniformLocation(prog, name); };
+        forward = at("uForward");
+        right = at("uRight");
+        up = at("uUp");
+        tanHalf = at("uTanHalf");
+        top = at("uTop");
+        horizon = at("uHorizon");
+        toLight = at("uToLight");
+        lightColor = at("uLightColor");
+        grid = at("uGrid");
+    }
+};
 
 // Points instance attributes [first, first + count) at consecutive vec4s of a
 // stream buffer (the last one may be shorter: `lastSize` floats).
@@ -167,12 +203,16 @@ void pushColor(std::vector<float>& out, Color c) {
 struct Renderer::Impl {
     bool ready = false;
     bool software = false;
-    GLuint meshProg = 0, skyProg = 0, particleProg = 0, uiProg = 0;
-    std::array<GpuMesh, kMeshKindCount * kMeshDetailLevels> meshes{};
+    MeshProgram mesh;
+    SkyProgram sky;
+    GLuint particleProg = 0, uiProg = 0;
+    GLint particleViewProj = -1, particlePixels = -1, particleMaxPoint = -1, uiScreen = -1;
+    float maxPointSize = 64;
+    // Smooth geometry, then faceted (flat shading lit per vertex like the rest).
+    std::array<GpuMesh, 2 * kMeshBatches> meshes{};
     GLuint meshInstances = 0, particleInstances = 0, uiInstances = 0;
     std::size_t meshCap = 0, particleCap = 0, uiCap = 0;
-    GLuint particleVao = 0, particleIndices = 0, uiVao = 0, uiQuad = 0, emptyVao = 0;
-    std::size_t particleIndexQuads = 0;
+    GLuint particleVao = 0, uiVao = 0, uiQuad = 0, emptyVao = 0;
     GLuint white = 0;
     std::unordered_map<const PictureData*, PictureTexture> pictures;
     std::uint64_t frame = 0;
@@ -186,11 +226,11 @@ struct Renderer::Impl {
     struct Sorted {
         float depth;
         std::uint32_t index;
-        std::uint16_t batch; // kind * detail levels + detail
+        std::uint16_t batch; // faceted * kMeshBatches + kind * detail levels + detail
         bool opaque;
     };
     std::vector<Sorted> order;
-    std::vector<std::pair<float, const Particle*>> alphaParticles, addParticles;
+    std::vector<std::pair<float, const Particle*>> sortedParticles;
     std::vector<GLuint> uiTextures;
     struct Run {
         std::uint16_t batch;
@@ -208,7 +248,7 @@ struct Renderer::Impl {
     void drawUi(const DrawList& list, int width, int height);
     GLuint pictureTexture(const Picture& pic);
     TextCache& textFor(const std::string& font);
-    void meshUniforms(const DrawList& list);
+    void meshUniforms(const DrawList& list, const Mat4& viewProj);
     void purgePictures();
 };
 
@@ -218,21 +258,38 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
         return false;
     }
     software = gl::softwareRenderer();
-    meshProg = link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error, shaders::kMeshLighting);
-    skyProg = meshProg ? link(gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
-    particleProg = skyProg ? link(gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
+    mesh.prog = link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
+    sky.prog = mesh.prog ? link(gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
+    particleProg = sky.prog ? link(gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
     uiProg = particleProg ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error) : 0;
     if (!uiProg) {
         shutdown();
         return false;
     }
 
+    mesh.locate();
+    sky.locate();
+    particleViewProj = gl::GetUniformLocation(particleProg, "uViewProj");
+    particlePixels = gl::GetUniformLocation(particleProg, "uPixelsPerUnit");
+    particleMaxPoint = gl::GetUniformLocation(particleProg, "uMaxPoint");
+    uiScreen = gl::GetUniformLocation(uiProg, "uScreen");
+    GLfloat pointRange[2] = {1, 64};
+    // Desktop core names the range GL_POINT_SIZE_RANGE; GLES its aliased one (0x846D).
+    gl::GetFloatv(gles ? 0x846D : GL_POINT_SIZE_RANGE, pointRange);
+    maxPointSize = pointRange[1];
+    // Sizes come from the vertex shader (always so on GLES).
+    if (!gles) gl::Enable(GL_PROGRAM_POINT_SIZE);
+
     gl::GenBuffers(1, &meshInstances);
     gl::GenBuffers(1, &particleInstances);
     gl::GenBuffers(1, &uiInstances);
     for (std::size_t k = 0; k < meshes.size(); ++k) {
-        MeshData data =
-            buildMesh(static_cast<MeshKind>(k / kMeshDetailLevels), static_cast<int>(k % kMeshDetailLevels));
+        const auto kind = static_cast<MeshKind>(k % kMeshBatches / kMeshDetailLevels);
+        MeshData data = buildMesh(kind, static_cast<int>(k % kMeshDetailLevels));
+        if (k >= kMeshBatches) {
+            if (alreadyFaceted(kind)) continue; // drawn with the smooth batch
+            data = faceted(data);
+        }
         GpuMesh& m = meshes[k];
         gl::GenVertexArrays(1, &m.vao);
         gl::BindVertexArray(m.vao);
@@ -257,15 +314,14 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
     gl::GenVertexArrays(1, &particleVao);
     gl::BindVertexArray(particleVao);
     gl::BindBuffer(GL_ARRAY_BUFFER, particleInstances);
-    const auto stride = static_cast<GLsizei>(kParticleVertexFloats * sizeof(float));
-    const int sizes[] = {3, 2, 4, 1};
-    for (GLuint a = 0, offset = 0; a < 4; offset += static_cast<GLuint>(sizes[a]), ++a) {
+    const auto stride = static_cast<GLsizei>(kParticleFloats * sizeof(float));
+    const int sizes[] = {4, 4, 2};
+    for (GLuint a = 0, offset = 0; a < 3; offset += static_cast<GLuint>(sizes[a]), ++a) {
         gl::EnableVertexAttribArray(a);
         gl::VertexAttribPointer(
             a, sizes[a], GL_FLOAT, GL_FALSE, stride,
             reinterpret_cast<const void*>(static_cast<std::size_t>(offset) * sizeof(float)));
     }
-    gl::GenBuffers(1, &particleIndices);
     gl::BindVertexArray(0);
     uiVao = quadVao(uiQuad, 0.0f, 1.0f, 1, 4);
     gl::GenVertexArrays(1, &emptyVao);
@@ -306,15 +362,16 @@ void Renderer::Impl::shutdown() {
     }
     for (GLuint* vao : {&particleVao, &uiVao, &emptyVao})
         gl::DeleteVertexArrays(1, vao);
-    for (GLuint* b : {&meshInstances, &particleInstances, &uiInstances, &particleIndices, &uiQuad})
+    for (GLuint* b : {&meshInstances, &particleInstances, &uiInstances, &uiQuad})
         gl::DeleteBuffers(1, b);
     gl::DeleteTextures(1, &white);
-    for (GLuint p : {meshProg, skyProg, particleProg, uiProg})
+    for (GLuint p : {mesh.prog, sky.prog, particleProg, uiProg})
         if (p) gl::DeleteProgram(p);
-    meshProg = skyProg = particleProg = uiProg = 0;
+    mesh = {};
+    sky = {};
+    particleProg = uiProg = 0;
     particleVao = uiVao = emptyVao = meshInstances = particleInstances = uiInstances = 0;
-    particleIndices = uiQuad = white = 0;
-    particleIndexQuads = 0;
+    uiQuad = white = 0;
     meshCap = particleCap = uiCap = 0;
     ready = false;
 }
@@ -323,38 +380,41 @@ void Renderer::Impl::drawSky(const DrawList& list, float aspect) {
     const CameraView& cam = list.camera;
     if (cam.skyTop.a <= 0) return;
     float tanY = std::tan(std::clamp(cam.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
-    gl::UseProgram(skyProg);
-    uniform(skyProg, "uForward", (cam.rotation * Vec3{0, 0, 1}));
-    uniform(skyProg, "uRight", (cam.rotation * Vec3{1, 0, 0}));
-    uniform(skyProg, "uUp", (cam.rotation * Vec3{0, 1, 0}));
-    gl::Uniform2f(gl::GetUniformLocation(skyProg, "uTanHalf"), tanY * aspect, tanY);
-    uniform(skyProg, "uTop", cam.skyTop);
-    uniform(skyProg, "uHorizon", cam.skyHorizon.a > 0 ? cam.skyHorizon : cam.clear);
-    uniform(skyProg, "uToLight", -list.lighting.direction.normalized());
-    uniform(skyProg, "uLightColor", list.lighting.light, list.lighting.intensity);
+    gl::UseProgram(sky.prog);
+    uniform(sky.forward, (cam.rotation * Vec3{0, 0, 1}));
+    uniform(sky.right, (cam.rotation * Vec3{1, 0, 0}));
+    uniform(sky.up, (cam.rotation * Vec3{0, 1, 0}));
+    gl::Uniform2f(sky.tanHalf, tanY * aspect, tanY);
+    uniform(sky.top, cam.skyTop);
+    uniform(sky.horizon, cam.skyHorizon.a > 0 ? cam.skyHorizon : cam.clear);
+    uniform(sky.toLight, -list.lighting.direction.normalized());
+    uniform(sky.lightColor, list.lighting.light, list.lighting.intensity);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
     gl::Disable(GL_BLEND);
     const int cols = 24, rows = 16;
-    gl::Uniform2i(gl::GetUniformLocation(skyProg, "uGrid"), cols, rows);
+    gl::Uniform2i(sky.grid, cols, rows);
     gl::BindVertexArray(emptyVao);
     gl::DrawArrays(GL_TRIANGLES, 0, cols * rows * 6);
     ++stats.drawCalls;
 }
 
-void Renderer::Impl::meshUniforms(const DrawList& list) {
+// The frame's uniforms, once, before either pass.
+void Renderer::Impl::meshUniforms(const DrawList& list, const Mat4& viewProj) {
     const Lighting& l = list.lighting;
     auto sq = [](Color c, float s) { return Color{c.r * c.r * s, c.g * c.g * s, c.b * c.b * s, 1}; };
-    uniform(meshProg, "uToLight", -l.direction.normalized());
-    uniform(meshProg, "uLightColor", sq(l.light, l.intensity));
-    uniform(meshProg, "uAmbientSky", sq(l.ambientSky, 1));
-    uniform(meshProg, "uAmbientGround", sq(l.ambientGround, 1));
-    uniform(meshProg, "uCameraPos", list.camera.position);
-    uniform(meshProg, "uCameraForward", (list.camera.rotation * Vec3{0, 0, 1}));
-    uniform(meshProg, "uFogColor", list.fog.color);
     float span = std::max(list.fog.end - list.fog.start, 1e-3f);
-    gl::Uniform3f(gl::GetUniformLocation(meshProg, "uFog"), list.fog.start, 1.0f / span,
-                  list.fog.enabled ? 1.0f : 0.0f);
+    const MeshProgram& m = mesh;
+    gl::UseProgram(m.prog);
+    uniform(m.viewProj, viewProj);
+    uniform(m.toLight, -l.direction.normalized());
+    uniform(m.lightColor, sq(l.light, l.intensity));
+    uniform(m.ambientSky, sq(l.ambientSky, 1));
+    uniform(m.ambientGround, sq(l.ambientGround, 1));
+    uniform(m.cameraPos, list.camera.position);
+    uniform(m.cameraForward, (list.camera.rotation * Vec3{0, 0, 1}));
+    uniform(m.fogColor, list.fog.color);
+    gl::Uniform3f(m.fog, list.fog.start, 1.0f / span, list.fog.enabled ? 1.0f : 0.0f);
 }
 
 namespace {
@@ -436,7 +496,9 @@ void Renderer::Impl::prepareMeshes(const DrawList& list, float aspect, int heigh
         }
         int detail = detailFor(m.mesh, radius * view.pixelsPerUnit / std::max(depth, view.nearPlane));
         bool opaque = m.color.a >= 0.999f;
-        auto batch = static_cast<std::uint16_t>(static_cast<int>(m.mesh) * kMeshDetailLevels + detail);
+        int facets = m.shading == Shading::Flat && !alreadyFaceted(m.mesh) ? 1 : 0;
+        auto batch = static_cast<std::uint16_t>(facets * kMeshBatches +
+                                                static_cast<int>(m.mesh) * kMeshDetailLevels + detail);
         order.push_back({depth, i, batch, opaque});
         opaqueCount += opaque;
     }
@@ -464,9 +526,10 @@ void Renderer::Impl::prepareMeshes(const DrawList& list, float aspect, int heigh
 
 void Renderer::Impl::drawMeshPass(const DrawList& list, const Mat4& viewProj, bool opaque) {
     if (runs.empty()) return;
-    gl::UseProgram(meshProg);
-    uniform(meshProg, "uViewProj", viewProj);
-    meshUniforms(list);
+    if (opaque)
+        meshUniforms(list, viewProj);
+    else
+        gl::UseProgram(mesh.prog);
     gl::Enable(GL_DEPTH_TEST);
     gl::Enable(GL_CULL_FACE);
     if (opaque) {
@@ -494,66 +557,42 @@ void Renderer::Impl::drawParticles(const DrawList& list, const Mat4& viewProj, f
     stats.particles = 0;
     if (list.particles.empty()) return;
     const ViewVolume view(list.camera, aspect, height);
-    alphaParticles.clear();
-    addParticles.clear();
+    sortedParticles.clear();
     for (const Particle& p : list.particles) {
         float depth = 0;
         if (p.color.a <= 0 || p.size <= 0 || !view.sees(p.position, p.size * 0.71f, depth)) continue;
-        (p.blend == ParticleBlend::Additive ? addParticles : alphaParticles).emplace_back(depth, &p);
+        sortedParticles.emplace_back(depth, &p);
     }
-    // Additive particles need no order; alpha-blended ones far to near.
-    std::sort(alphaParticles.begin(), alphaParticles.end(),
+    // Far to near; additive ones add the same wherever they fall in the order.
+    std::sort(sortedParticles.begin(), sortedParticles.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
-    stats.particles = static_cast<int>(alphaParticles.size() + addParticles.size());
+    stats.particles = static_cast<int>(sortedParticles.size());
     if (stats.particles == 0) return;
 
-    // Camera-facing quads, turned by each particle's rotation in the screen plane.
-    const Vec3 right = (list.camera.rotation * Vec3{1, 0, 0}), up = (list.camera.rotation * Vec3{0, 1, 0});
-    data.clear();
-    data.reserve(static_cast<std::size_t>(stats.particles) * 4 * kParticleVertexFloats);
-    for (const auto* group : {&alphaParticles, &addParticles})
-        for (const auto& [depth, p] : *group) {
-            float h = p->size * 0.5f, c = std::cos(p->rotation) * h, sn = std::sin(p->rotation) * h;
-            const Vec3 r = right * c + up * sn, u = up * c - right * sn;
-            const float shape = static_cast<float>(p->shape);
-            for (auto [cx, cy] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
-                Vec3 v = p->position + r * cx + u * cy;
-                data.insert(data.end(),
-                            {v.x, v.y, v.z, cx, cy, p->color.r, p->color.g, p->color.b, p->color.a, shape});
-            }
-        }
+    data.resize(sortedParticles.size() * kParticleFloats);
+    float* out = data.data();
+    for (const auto& [depth, p] : sortedParticles) {
+        const float kind = static_cast<float>(p->shape) + (p->blend == ParticleBlend::Additive ? 2.0f : 0.0f);
+        const float v[kParticleFloats] = {p->position.x, p->position.y, p->position.z, p->size,
+                                          p->color.r,    p->color.g,    p->color.b,    p->color.a,
+                                          p->rotation,   kind};
+        std::memcpy(out, v, sizeof v);
+        out += kParticleFloats;
+    }
     upload(GL_ARRAY_BUFFER, particleInstances, data.data(), data.size() * sizeof(float), particleCap,
            software);
 
-    const auto quads = static_cast<std::size_t>(stats.particles);
-    gl::BindVertexArray(particleVao);
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIndices);
-    if (quads > particleIndexQuads) {
-        particleIndexQuads = std::max<std::size_t>(quads, particleIndexQuads * 2);
-        std::vector<std::uint32_t> idx;
-        idx.reserve(particleIndexQuads * 6);
-        for (std::uint32_t q = 0; q < particleIndexQuads; ++q)
-            idx.insert(idx.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
-        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
-                       idx.data(), GL_STATIC_DRAW);
-    }
-
     gl::UseProgram(particleProg);
-    uniform(particleProg, "uViewProj", viewProj);
+    uniform(particleViewProj, viewProj);
+    gl::Uniform1f(particlePixels, view.pixelsPerUnit);
+    gl::Uniform1f(particleMaxPoint, maxPointSize);
+    gl::BindVertexArray(particleVao);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
     gl::Enable(GL_BLEND);
-    std::size_t first = 0;
-    for (const auto* group : {&alphaParticles, &addParticles}) {
-        if (group->empty()) continue;
-        bool additive = group == &addParticles;
-        gl::BlendFuncSeparate(GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                              GL_ONE_MINUS_SRC_ALPHA);
-        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(group->size() * 6), GL_UNSIGNED_INT,
-                         reinterpret_cast<const void*>(first * 6 * sizeof(std::uint32_t)));
-        ++stats.drawCalls;
-        first += group->size();
-    }
+    gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::DrawArrays(GL_POINTS, 0, stats.particles);
+    ++stats.drawCalls;
 }
 
 namespace {
@@ -710,8 +749,7 @@ void Renderer::Impl::drawUi(const DrawList& list, int width, int height) {
     upload(GL_ARRAY_BUFFER, uiInstances, data.data(), data.size() * sizeof(float), uiCap, software);
 
     gl::UseProgram(uiProg);
-    gl::Uniform2f(gl::GetUniformLocation(uiProg, "uScreen"), static_cast<float>(width),
-                  static_cast<float>(height));
+    gl::Uniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
     gl::Disable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
     gl::Enable(GL_BLEND);

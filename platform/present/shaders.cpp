@@ -9,22 +9,10 @@ std::string withVersion(bool gles, const char* body, const char* shared) {
 }
 
 // Lighting is done on squared colours (gamma 2), which keeps the falloff soft
-// and costs next to nothing. Smooth (Lambert) lighting depends only on the
-// normal, so it is worked out per vertex; flat shading needs the face normal
-// and is done per pixel. Fog uses the view depth, exact when interpolated.
-const char* const kMeshLighting = R"(
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
-uniform vec3 uCameraPos;
-vec3 lit(vec3 n, vec3 base) {
-    float wrapped = clamp((dot(n, uToLight) + 0.25) / 1.25, 0.0, 1.0);
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    return base * (ambient + uLightColor * wrapped);
-}
-)";
-
+// and costs next to nothing. It depends only on the normal, so it is worked
+// out per vertex; flat shading comes from faceted geometry (a normal per
+// face), not from per-pixel derivatives. Fog uses the view depth, exact when
+// interpolated.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -35,15 +23,16 @@ layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iExtra; // emission, shading
 uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
 uniform vec3 uCameraForward;
-out vec3 vWorld;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
 out vec3 vLit;
 out float vDepth;
-flat out vec4 vColor;
-flat out float vShading;
-flat out vec3 vEmission;
+flat out float vAlpha;
 void main() {
-    float iShading = iExtra.w;
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     // Normals under non-uniform scale: divide by the squared axis lengths.
@@ -52,39 +41,28 @@ void main() {
                     1.0 / max(dot(iModel2.xyz, iModel2.xyz), 1e-12));
     vec3 n = normalize(mat3(model) * (aNormal * inv));
     vec3 base = iColor.rgb * iColor.rgb;
-    vEmission = iExtra.rgb * iExtra.rgb;
-    vLit = (iShading > 1.5 ? base : lit(n, base)) + vEmission;
-    vWorld = world.xyz;
+    float wrapped = clamp((dot(n, uToLight) + 0.25) / 1.25, 0.0, 1.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 lit = iExtra.w > 1.5 ? base : base * (ambient + uLightColor * wrapped); // unlit as given
+    vLit = lit + iExtra.rgb * iExtra.rgb;
     vDepth = dot(world.xyz - uCameraPos, uCameraForward);
-    vColor = iColor;
-    vShading = iShading;
+    vAlpha = iColor.a;
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* const kMeshFragment = R"(
-in vec3 vWorld;
 in vec3 vLit;
 in float vDepth;
-flat in vec4 vColor;
-flat in float vShading;
-flat in vec3 vEmission;
+flat in float vAlpha;
 uniform vec3 uFogColor;
 uniform vec3 uFog; // start, 1 / (end - start), on
 out vec4 fragColor;
 void main() {
-    // Derivatives outside any branch: they are only defined in uniform control flow.
-    vec3 face = cross(dFdx(vWorld), dFdy(vWorld));
-    vec3 color = vLit;
-    if (vShading > 0.5 && vShading < 1.5) {
-        vec3 n = normalize(face);
-        if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
-        color = lit(n, vColor.rgb * vColor.rgb) + vEmission;
-    }
     float fog = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
-    color = mix(color, uFogColor * uFogColor, fog);
+    vec3 color = mix(vLit, uFogColor * uFogColor, fog);
     // Premultiplied, so one blend mode serves opaque and transparent.
-    fragColor = vec4(sqrt(clamp(color, 0.0, 1.0)) * vColor.a, vColor.a);
+    fragColor = vec4(sqrt(clamp(color, 0.0, 1.0)) * vAlpha, vAlpha);
 }
 )";
 
@@ -127,38 +105,50 @@ out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
-// Particles arrive as finished quads (expanded on the CPU): thousands of
-// four-vertex instances cost more than the particles themselves.
+// Particles are points: one vertex each, sized by depth, with the shape cut
+// out per pixel. Additive ones keep alpha 0 in the premultiplied output, so
+// both kinds share one blend mode and one far-to-near draw.
 const char* const kParticleVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aShape;
+layout(location = 0) in vec4 aPosSize;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aSpinKind; // radians; shape + 2 * additive
 uniform mat4 uViewProj;
-out vec2 vUv;
+uniform float uPixelsPerUnit;
+uniform float uMaxPoint;
 flat out vec4 vColor;
-flat out float vShape;
+flat out vec3 vTurn; // cos, sin, scale from point to particle
+flat out vec2 vKind; // square, kept alpha
 void main() {
-    vUv = aUv;
+    gl_Position = uViewProj * vec4(aPosSize.xyz, 1.0);
+    float kind = aSpinKind.y;
+    float additive = kind >= 1.5 ? 1.0 : 0.0, square = kind - additive * 2.0;
+    float c = cos(aSpinKind.x), s = sin(aSpinKind.x);
+    // A turned square needs a larger point to hold its corners.
+    float grow = square > 0.5 ? abs(c) + abs(s) : 1.0;
+    gl_PointSize = min(aPosSize.w * grow * uPixelsPerUnit / max(gl_Position.w, 1e-4), uMaxPoint);
     vColor = aColor;
-    vShape = aShape;
-    gl_Position = uViewProj * vec4(aPosition, 1.0);
+    vTurn = vec3(c, s, grow);
+    vKind = vec2(square, 1.0 - additive);
 }
 )";
 
 const char* const kParticleFragment = R"(
-in vec2 vUv;
 flat in vec4 vColor;
-flat in float vShape;
+flat in vec3 vTurn;
+flat in vec2 vKind;
 out vec4 fragColor;
 void main() {
+    vec2 p = (gl_PointCoord * 2.0 - 1.0) * vec2(1.0, -1.0) * vTurn.z;
     float a = vColor.a;
-    if (vShape < 0.5) {
-        float r2 = dot(vUv, vUv);
+    if (vKind.x > 0.5) {
+        vec2 q = vec2(p.x * vTurn.x + p.y * vTurn.y, p.y * vTurn.x - p.x * vTurn.y);
+        if (max(abs(q.x), abs(q.y)) > 1.0) discard;
+    } else {
+        float r2 = dot(p, p);
         if (r2 >= 1.0) discard;
         a *= 1.0 - r2;
     }
-    fragColor = vec4(vColor.rgb * a, a);
+    fragColor = vec4(vColor.rgb * a, a * vKind.y);
 }
 )";
 

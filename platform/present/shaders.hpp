@@ -7,7 +7,6 @@ namespace eb::shaders {
 
 std::string withVersion(bool gles, const char* body, const char* shared = "");
 
-extern const char* const kMeshLighting; // shared by both mesh stages
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kSkyVertex;

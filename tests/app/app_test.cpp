@@ -90,6 +90,7 @@ TEST(AppOptions, BadArgumentsNameTheProblem) {
         {{"--dt", "1e-300"}, "--dt: \"1e-300\" is not a frame time in seconds (1e-4 to 1)"},
         {{"--screenshot", "x.png", "--frames", "0"}, "needs at least one frame"},
         {{"--screenshot", "x.png", "--frames", "5", "--headless"}, "cannot be used with --headless"},
+        {{"--frame-times", "t.txt", "--headless"}, "--frame-times cannot be used with --headless"},
         {{"--screenshot", "x.png", "--frames", "5", "--replay", "r"}, "cannot be used with --replay"},
         {{"--analytics-server", "ftp://x/"},
          "--analytics-server: \"ftp://x/\" is not an http or https address"},

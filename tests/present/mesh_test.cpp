@@ -42,6 +42,24 @@ TEST_P(BuiltInMesh, HasTheDocumentedSizeAndFacesOutward) {
     }
 }
 
+// Flat shading is lit per vertex, so every corner must carry its own
+// triangle's outward face normal, on the same surface as the smooth mesh.
+TEST_P(BuiltInMesh, FacetedCornersCarryTheirFacesOutwardNormal) {
+    const Bounds& b = GetParam();
+    MeshData smooth = buildMesh(b.kind, 1), m = faceted(smooth);
+    ASSERT_EQ(m.indices.size(), smooth.indices.size());
+    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+        const MeshVertex &a = m.vertices[m.indices[i]], &v1 = m.vertices[m.indices[i + 1]],
+                         &v2 = m.vertices[m.indices[i + 2]];
+        EXPECT_EQ(a.position.x, smooth.vertices[smooth.indices[i]].position.x);
+        Vec3 face = cross(v1.position - a.position, v2.position - a.position).normalized();
+        for (const MeshVertex* v : {&a, &v1, &v2})
+            ASSERT_NEAR(dot(v->normal, face), 1.0f, 1e-4f) << b.name << " triangle " << i / 3;
+        const MeshVertex& s = smooth.vertices[smooth.indices[i]];
+        ASSERT_GT(dot(face, s.normal), 0) << b.name << " triangle " << i / 3 << " faces inward";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, BuiltInMesh,
     ::testing::Values(Bounds{MeshKind::Box, "box", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},

@@ -124,7 +124,32 @@ TEST_F(GlTest, InstancesBatchIntoOneDrawPerMeshKindAndPass) {
     list.particles.push_back({{0, 0, 4}, 0.5f, {1, 1, 1, 1}, 0, ParticleBlend::Alpha});
     const FrameStats& st = draw();
     EXPECT_EQ(st.transparentInstances, 4);
-    EXPECT_EQ(st.drawCalls, 3 + 2); // box+box, sphere, box; then alpha and additive particles
+    EXPECT_EQ(st.drawCalls, 3 + 1); // box+box, sphere, box; then all particles, far to near
+}
+
+// Both blend kinds share one draw: an additive particle adds its colour, an
+// alpha one covers what is behind it by its alpha; and a point-sized particle
+// is as wide on screen as the quad it stands for.
+TEST_F(GlTest, ParticlesBlendByKindAndKeepTheirSize) {
+    list.camera.position = {0, 0, -5};
+    list.camera.clear = {0.2f, 0.2f, 0.2f, 1};
+    const Color red{1, 0, 0, 1};
+    list.particles.push_back({{-1, 0, 0}, 1.0f, red, 0, ParticleBlend::Additive, ParticleShape::Square});
+    list.particles.push_back(
+        {{1, 0, 0}, 1.0f, {1, 0, 0, 0.5f}, 0, ParticleBlend::Alpha, ParticleShape::Square});
+    EXPECT_EQ(draw().drawCalls, 1);
+    auto px = window.readPixels();
+    // Half the view's height is tan(30 degrees) * 5 = 2.89 units: the squares are 1 unit wide.
+    const float half = 0.5f / (2.0f * 2.8868f * kW / kH);
+    auto left = pixelAt(px, 0.5f - 1 / (2 * 2.8868f * kW / kH), 0.5f);
+    EXPECT_GT(left[0], 240);
+    EXPECT_NEAR(left[1], 51, 6) << "additive keeps what was there";
+    auto right = pixelAt(px, 0.5f + 1 / (2 * 2.8868f * kW / kH), 0.5f);
+    EXPECT_NEAR(right[0], 153, 8);
+    EXPECT_NEAR(right[1], 26, 6) << "alpha covers half";
+    // Just inside and just outside the right square's edge.
+    EXPECT_GT(pixelAt(px, 0.5f + 1 / (2 * 2.8868f * kW / kH) + half * 0.8f, 0.5f)[0], 120);
+    EXPECT_LT(pixelAt(px, 0.5f + 1 / (2 * 2.8868f * kW / kH) + half * 1.2f, 0.5f)[0], 60);
 }
 
 TEST_F(GlTest, TransparentMeshesBlendOverWhatIsBehind) {
