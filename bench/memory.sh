@@ -16,13 +16,17 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 
 headless=$(peak "$build/emberball" --headless --replay "$replay" --data-dir "$data/h")
 echo "game headless, Level 1 replay:  $(mib "$headless")"
-if [ -x "$build/emberball-bare" ]; then
-    bare=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} peak "$build/emberball-bare" --frames 300)
+bare_exe=$build/bench/bare/emberball-bare
+if [ -x "$bare_exe" ]; then
+    bare=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} peak "$bare_exe" --frames 900)
     echo "bare GL program:                $(mib "$bare")"
 fi
 windowed=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
-    peak "$build/emberball" --scene "Level 1" --frames 900 --press-at 60,120,180,240 --data-dir "$data/w")
-echo "game windowed (offscreen), Level 1, 900 frames: $(mib "$windowed")"
+    peak "$build/emberball" --scene "Level 1" --seed "$(awk '$1 == "seed" {print $2}' "$replay")" \
+    --dt "$(awk '$1 == "dt" {print $2}' "$replay")" --frames "$(awk '$1 == "frames" {print $2}' "$replay")" \
+    --press-at "$(awk '$1 == "press" {print $2}' "$replay" | paste -sd,)" --data-dir "$data/w")
+# The replay's presses in a window: the same win as the headless run.
+echo "game windowed (offscreen), Level 1 won: $(mib "$windowed")"
 [ -n "${bare:-}" ] && echo "windowed above bare:            $(mib $((windowed - bare)))"
 if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; then
     heaptrack -o "$data/heap" "$build/emberball" --headless --replay "$replay" --data-dir "$data/t" >/dev/null 2>&1

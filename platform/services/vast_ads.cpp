@@ -235,7 +235,16 @@ std::shared_ptr<VastAds::Creative> VastAds::houseAd(std::string& problem) const 
     // Turn by turn through the game's own creatives.
     const HouseAd& h = config_.houseAds[houseTurn_++ % config_.houseAds.size()];
     std::string why;
-    Picture pic = decodePicture(config_.contentDir / h.picture, h.picture, why);
+    Picture pic;
+    {
+        std::lock_guard lock(houseMutex_);
+        auto& cached = housePictures_[h.picture];
+        pic = cached.lock();
+        if (!pic) {
+            pic = decodePicture(config_.contentDir / h.picture, h.picture, why);
+            cached = pic;
+        }
+    }
     if (!pic) {
         problem = "house ad \"" + h.picture + "\" could not be read: " + why;
         return nullptr;
