@@ -63,9 +63,11 @@ std::string text(const OJson& j, const std::string& where) {
 
 void onlyKeys(const OJson& j, const std::string& where, std::initializer_list<const char*> keys) {
     if (!j.is_object()) fail(where + ": expected an object");
-    for (auto& [k, v] : j.items())
+    for (auto& item : j.items()) {
+        const std::string& k = item.key();
         if (std::none_of(keys.begin(), keys.end(), [&](const char* n) { return k == n; }))
             fail(where + ": unknown key \"" + k + "\"");
+    }
 }
 
 const OJson* opt(const OJson& j, const char* key) {
