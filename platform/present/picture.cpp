@@ -6,13 +6,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <future>
 #include <vector>
 
 namespace eb {
@@ -77,101 +72,26 @@ Picture PictureStore::load(std::string_view path) {
     return p;
 }
 
-struct PendingPicture::State {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    Picture picture;
-    std::string why;
-};
-
-namespace {
-
-// A few threads for decoding, started on first use and joined at exit.
-class DecodePool {
-public:
-    DecodePool() {
-        // SDL_image sets itself up on first use; done here, once, not in a race between workers.
-        IMG_Init(IMG_INIT_PNG);
-        unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-        for (unsigned i = 0; i < n; ++i)
-            threads_.emplace_back([this] { run(); });
-    }
-    ~DecodePool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (auto& t : threads_)
-            t.join();
-    }
-    void post(std::function<void()> job) {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void run() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-                if (jobs_.empty()) return; // stopping, with nothing left
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
-};
-
-DecodePool& pool() {
-    static DecodePool p;
-    return p;
-}
-
-} // namespace
-
 PendingPicture decodePictureLater(std::filesystem::path file, std::string name) {
+    // SDL_image sets itself up on first use: here, not in a race with the worker.
+    IMG_Init(IMG_INIT_PNG);
     PendingPicture pending;
-    pending.state_ = std::make_shared<PendingPicture::State>();
-    pool().post([state = pending.state_, file = std::move(file), name = std::move(name)] {
-        std::string why;
-        Picture p = decodePicture(file, name, why);
-        std::lock_guard lock(state->mutex);
-        state->picture = std::move(p);
-        state->why = std::move(why);
-        state->finished = true;
-        state->done.notify_all();
-    });
+    pending.result_ = std::async(std::launch::async, [file = std::move(file), name = std::move(name)] {
+                          PendingPicture::Result r;
+                          r.picture = decodePicture(file, name, r.why);
+                          return r;
+                      }).share();
     return pending;
 }
 
-bool PendingPicture::ready() const {
-    if (!state_) return true;
-    std::lock_guard lock(state_->mutex);
-    return state_->finished;
-}
-
 Picture PendingPicture::get(std::string& why) const {
-    if (!state_) {
+    if (!valid()) {
         why = "nothing is being decoded";
         return nullptr;
     }
-    std::unique_lock lock(state_->mutex);
-    state_->done.wait(lock, [&] { return state_->finished; });
-    if (!state_->picture) why = state_->why;
-    return state_->picture;
+    const Result& r = result_.get();
+    if (!r.picture) why = r.why;
+    return r.picture;
 }
 
 } // namespace eb

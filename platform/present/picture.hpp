@@ -4,6 +4,7 @@
 // the renderer uploads a picture the first time it draws it.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,17 +34,18 @@ Picture decodePicture(const std::filesystem::path& file, const std::string& name
 class PendingPicture {
 public:
     PendingPicture() = default;
-    bool valid() const { return state_ != nullptr; }
-    // Whether get() would return at once.
-    bool ready() const;
+    bool valid() const { return result_.valid(); }
     // The picture, or empty with `why` set; waits for the worker if it is not done.
     Picture get(std::string& why) const;
 
-    struct State;
+    struct Result {
+        Picture picture;
+        std::string why;
+    };
 
 private:
     friend PendingPicture decodePictureLater(std::filesystem::path file, std::string name);
-    std::shared_ptr<State> state_;
+    std::shared_future<Result> result_;
 };
 PendingPicture decodePictureLater(std::filesystem::path file, std::string name);
 
