@@ -17,12 +17,13 @@ struct PhysicsWorld::Impl {
     ~Impl();
 
     // Bullet's default pools hold 4096 contact manifolds and algorithms
-    // (4.4 MB); a course touches far fewer at once, and past the pool Bullet
-    // allocates on the heap, so a smaller pool changes nothing but memory.
+    // (4.4 MB); the busiest level (the boss's) has 9 at once, and past the
+    // pool Bullet allocates on the heap, so a smaller pool changes nothing but
+    // memory.
     static btDefaultCollisionConstructionInfo poolSizes() {
         btDefaultCollisionConstructionInfo info;
-        info.m_defaultMaxPersistentManifoldPoolSize = 512;
-        info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        info.m_defaultMaxPersistentManifoldPoolSize = 64;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
         return info;
     }
 

@@ -1,7 +1,8 @@
 #include "platform/present/ad_overlay.hpp"
 
+#include "platform/present/sdl_image.hpp"
+
 #include <SDL.h>
-#include <SDL_image.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -64,10 +65,12 @@ Picture decodePictureBytes(std::string_view bytes, const std::string& name, std:
         why = "no picture data";
         return nullptr;
     }
+    const ImageApi* img = sdlImage(why);
+    if (!img) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    SDL_Surface* loaded = rw ? img->IMG_Load_RW(rw, 1) : nullptr;
     if (!loaded) {
-        why = IMG_GetError();
+        why = SDL_GetError();
         return nullptr;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);

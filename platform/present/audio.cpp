@@ -2,6 +2,7 @@
 
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
+#include "platform/present/lazy_library.hpp"
 #include "platform/present/resources.hpp"
 
 #include <SDL.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 #include <mutex>
 
 namespace eb {
@@ -47,9 +47,7 @@ namespace {
     X(Mix_VolumeMusic)
 
 struct Mixer {
-#define EB_MIX_POINTER(name) decltype(&::name) name = nullptr;
-    EB_MIX_FUNCTIONS(EB_MIX_POINTER)
-#undef EB_MIX_POINTER
+    EB_MIX_FUNCTIONS(EB_LAZY_POINTER)
 };
 
 Mixer loaded;
@@ -59,16 +57,10 @@ bool mixerLibrary(std::string& why) {
     static std::once_flag once;
     static std::string problem;
     std::call_once(once, [] {
-        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL); // kept: clips outlive the mixer
-        if (!lib) {
-            problem = dlerror();
-            return;
-        }
-#define EB_MIX_LOOKUP(name)                                                                                  \
-    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                    \
-    if (!loaded.name && problem.empty()) problem = "SDL_mixer lacks " #name;
-        EB_MIX_FUNCTIONS(EB_MIX_LOOKUP)
-#undef EB_MIX_LOOKUP
+        void* lib = lazy::open("libSDL2_mixer-2.0.so.0", problem);
+        if (!lib) return;
+        Mixer& api = loaded;
+        EB_MIX_FUNCTIONS(EB_LAZY_BIND)
     });
     why = problem;
     return problem.empty();

@@ -3,9 +3,9 @@
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/resources.hpp"
+#include "platform/present/sdl_image.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <cstring>
 #include <future>
 #include <vector>
@@ -31,9 +31,11 @@ void PictureStore::setRoot(std::filesystem::path root) {
 
 Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
     if (!checkFileSize(file, fileLimit::kPicture, why)) return nullptr;
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    const ImageApi* img = sdlImage(why);
+    if (!img) return nullptr;
+    SDL_Surface* loaded = img->IMG_Load(file.string().c_str());
     if (!loaded) {
-        why = IMG_GetError();
+        why = SDL_GetError();
         return nullptr;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -73,8 +75,6 @@ Picture PictureStore::load(std::string_view path) {
 }
 
 PendingPicture decodePictureLater(std::filesystem::path file, std::string name) {
-    // SDL_image sets itself up on first use: here, not in a race with the worker.
-    IMG_Init(IMG_INIT_PNG);
     PendingPicture pending;
     pending.result_ = std::async(std::launch::async, [file = std::move(file), name = std::move(name)] {
                           PendingPicture::Result r;

@@ -3,13 +3,55 @@
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/gl.hpp"
+#include "platform/present/lazy_library.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace eb {
+
+namespace {
+
+#define EB_TTF_FUNCTIONS(X)                                                                                  \
+    X(TTF_Init)                                                                                              \
+    X(TTF_Quit)                                                                                              \
+    X(TTF_CloseFont)                                                                                         \
+    X(TTF_OpenFontRW)                                                                                        \
+    X(TTF_SizeUTF8)                                                                                          \
+    X(TTF_RenderUTF8_Blended_Wrapped)                                                                        \
+    X(TTF_MeasureUTF8)                                                                                       \
+    X(TTF_SetFontWrappedAlign)                                                                               \
+    X(TTF_RenderUTF8_Blended)
+
+struct TtfApi {
+    EB_TTF_FUNCTIONS(EB_LAZY_POINTER)
+};
+
+TtfApi api;
+
+// SDL_ttf (with FreeType and HarfBuzz) is opened with the first text cache,
+// that is with the first window; null with `why` set when it cannot be.
+const TtfApi* openTtf(std::string& why) {
+    static std::once_flag once;
+    static std::string problem;
+    std::call_once(once, [] {
+        void* lib = lazy::open("libSDL2_ttf-2.0.so.0", problem);
+        if (!lib) return;
+        EB_TTF_FUNCTIONS(EB_LAZY_BIND)
+    });
+    why = problem;
+    return problem.empty() ? &api : nullptr;
+}
+
+// Only reached once a text cache has opened the library.
+const TtfApi& ttf() {
+    return api;
+}
+
+} // namespace
 
 std::filesystem::path TextCache::defaultFontPath() {
     const char* name = "DejaVuSans-Bold.ttf";
@@ -27,23 +69,26 @@ std::filesystem::path TextCache::defaultFontPath() {
 }
 
 TextCache::TextCache(std::filesystem::path fontFile) {
-    if (TTF_Init() == 0)
+    std::string why;
+    if (!openTtf(why))
+        log::error("Text rendering could not start: SDL_ttf: " + why);
+    else if (ttf().TTF_Init() == 0)
         ttfInit_ = true;
     else
-        log::error(std::string("Text rendering could not start: ") + TTF_GetError());
+        log::error(std::string("Text rendering could not start: ") + SDL_GetError());
     setFont(fontFile);
 }
 
 TextCache::~TextCache() {
     releaseTextures();
     for (auto& [size, f] : fonts_)
-        TTF_CloseFont(f);
-    if (ttfInit_) TTF_Quit();
+        ttf().TTF_CloseFont(f);
+    if (ttfInit_) ttf().TTF_Quit();
 }
 
 bool TextCache::setFont(const std::filesystem::path& fontFile) {
     for (auto& [size, f] : fonts_)
-        TTF_CloseFont(f);
+        ttf().TTF_CloseFont(f);
     fonts_.clear();
     releaseTextures();
     fontFile_ = fontFile;
@@ -64,10 +109,10 @@ TTF_Font* TextCache::font(int pixelSize) {
     pixelSize = std::clamp(pixelSize, 4, 512);
     if (auto it = fonts_.find(pixelSize); it != fonts_.end()) return it->second;
     SDL_RWops* rw = SDL_RWFromConstMem(fontBytes_.data(), static_cast<int>(fontBytes_.size()));
-    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    TTF_Font* f = rw ? ttf().TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (!f) {
         log::warning("Font " + fontFile_.string() + " could not be opened at size " +
-                     std::to_string(pixelSize) + ": " + TTF_GetError());
+                     std::to_string(pixelSize) + ": " + SDL_GetError());
         fontBytes_.clear();
         return nullptr;
     }
@@ -92,12 +137,12 @@ Vec2 TextCache::measure(std::string_view text, int pixelSize, int wrapWidth) {
     bool multi = wrapWidth > 0 || s.find('\n') != std::string::npos;
     if (!multi) {
         int w = 0, h = 0;
-        TTF_SizeUTF8(f, s.c_str(), &w, &h);
+        ttf().TTF_SizeUTF8(f, s.c_str(), &w, &h);
         return {static_cast<float>(w), static_cast<float>(h)};
     }
     // Wrapped layout is only known by rendering it; measuring is rare.
-    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255},
-                                                       static_cast<Uint32>(std::max(wrapWidth, 0)));
+    SDL_Surface* surf = ttf().TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255},
+                                                             static_cast<Uint32>(std::max(wrapWidth, 0)));
     if (!surf) return {};
     Vec2 size{static_cast<float>(surf->w), static_cast<float>(surf->h)};
     SDL_FreeSurface(surf);
@@ -130,7 +175,7 @@ const TextTexture* TextCache::get(std::string_view text, int pixelSize, int wrap
     if (!multi) {
         // A single line wider than a texture may be is cut where it stops fitting.
         int fits = 0, width = 0;
-        if (TTF_MeasureUTF8(f, s.c_str(), kMaxPixels, &width, &fits) == 0) {
+        if (ttf().TTF_MeasureUTF8(f, s.c_str(), kMaxPixels, &width, &fits) == 0) {
             std::size_t at = 0;
             for (int chars = 0; at < s.size() && chars < fits; ++chars)
                 for (++at; at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;)
@@ -144,18 +189,18 @@ const TextTexture* TextCache::get(std::string_view text, int pixelSize, int wrap
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* surf = nullptr;
     if (multi) {
-        TTF_SetFontWrappedAlign(f, align == HAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
-                                   : align == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                            : TTF_WRAPPED_ALIGN_LEFT);
-        surf =
-            TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), white, static_cast<Uint32>(std::max(wrapWidth, 0)));
+        ttf().TTF_SetFontWrappedAlign(f, align == HAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                         : align == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                  : TTF_WRAPPED_ALIGN_LEFT);
+        surf = ttf().TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), white,
+                                                    static_cast<Uint32>(std::max(wrapWidth, 0)));
     } else {
-        surf = TTF_RenderUTF8_Blended(f, s.c_str(), white);
+        surf = ttf().TTF_RenderUTF8_Blended(f, s.c_str(), white);
     }
     SDL_Surface* argb = surf ? SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     if (surf) SDL_FreeSurface(surf);
     if (!argb) {
-        if (!warnedRaster_) log::warning("Text \"" + s + "\" could not be rasterised: " + TTF_GetError());
+        if (!warnedRaster_) log::warning("Text \"" + s + "\" could not be rasterised: " + SDL_GetError());
         warnedRaster_ = true;
         return nullptr;
     }

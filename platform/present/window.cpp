@@ -2,9 +2,9 @@
 
 #include "platform/core/log.hpp"
 #include "platform/present/gl.hpp"
+#include "platform/present/sdl_image.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <cstring>
 
 namespace eb {
@@ -276,9 +276,12 @@ bool Window::saveScreenshot(const std::filesystem::path& path, std::string& erro
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), drawableW_, drawableH_, 32,
                                                         drawableW_ * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return fail(std::string("screenshot surface: ") + SDL_GetError());
-    int rc = IMG_SavePNG(s, path.string().c_str());
+    std::string why;
+    const ImageApi* img = sdlImage(why);
+    int rc = img ? img->IMG_SavePNG(s, path.string().c_str()) : -1;
+    if (rc != 0 && img) why = SDL_GetError();
     SDL_FreeSurface(s);
-    if (rc != 0) return fail("screenshot " + path.string() + " could not be written: " + IMG_GetError());
+    if (rc != 0) return fail("screenshot " + path.string() + " could not be written: " + why);
     return true;
 }
 

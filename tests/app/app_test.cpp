@@ -211,3 +211,19 @@ TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
     std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("CurrentLevel"), std::string::npos) << text;
 }
+
+// A headless run needs none of the libraries a window, sound or the online
+// services bring: they are opened on first use, and a direct link to any of
+// them would put megabytes back into every run.
+TEST(AppExecutable, HeadlessRunsLoadNoPresentationOrOnlineLibraries) {
+    ebtest::TempDir dir("lazy");
+    int status = 0;
+    std::string out = run("LD_DEBUG=files " + std::string(EB_EMBERBALL_EXE) +
+                              " --headless --scene \"Level 1\" --frames 120 --log-level off --data-dir " +
+                              (dir / "data").string(),
+                          status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_NE(out.find("libSDL2-2.0.so"), std::string::npos) << "LD_DEBUG gave no list of libraries";
+    for (const char* lib : {"libSDL2_ttf", "libSDL2_image", "libSDL2_mixer", "libavcodec", "libcurl", "libGL"})
+        EXPECT_EQ(out.find(lib), std::string::npos) << lib << " was loaded by a headless run";
+}

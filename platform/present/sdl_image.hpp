@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/present/lazy_library.hpp"
+
+#include <SDL_image.h>
+#include <string>
+
+namespace eb {
+
+#define EB_IMG_FUNCTIONS(X)                                                                                  \
+    X(IMG_Init)                                                                                              \
+    X(IMG_Load)                                                                                              \
+    X(IMG_Load_RW)                                                                                           \
+    X(IMG_SavePNG)
+
+struct ImageApi {
+    EB_IMG_FUNCTIONS(EB_LAZY_POINTER)
+};
+
+// SDL_image, opened and set up for PNG the first time a picture is read or
+// written (safe from any thread); null with `why` set when it cannot be.
+const ImageApi* sdlImage(std::string& why);
+
+} // namespace eb
