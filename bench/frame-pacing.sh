@@ -2,8 +2,9 @@
 # Plays "Level 1" in a window with vsync for SECONDS (default 20) and prints
 # the median and 99th-percentile frame time and the share of frames within
 # 1 ms of the display interval. Without a display it runs under Xvfb, whose
-# software rasteriser has no real vsync: there the figures show the pace the
-# game's own frame cap keeps, not what a monitor would show.
+# software rasteriser has no real vsync: the game sees its swaps not waiting
+# and keeps the display's pace itself, so there the figures show how evenly it
+# does that, not what a monitor's vsync would give.
 #   bench/frame-pacing.sh [SECONDS] [BUILD_DIR]
 set -eu
 seconds=${1:-20}

@@ -5,6 +5,7 @@
 #include "platform/present/sdl_image.hpp"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstring>
 
 namespace eb {
@@ -34,6 +35,12 @@ bool Window::open(const WindowConfig& config, std::string* error) {
 
     if (SDL_GL_SetSwapInterval(config.vsync ? -1 : 0) != 0 && config.vsync) SDL_GL_SetSwapInterval(1);
     fullscreen_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (config.vsync) {
+        SDL_DisplayMode mode{};
+        const int hz =
+            SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        pacing_.setInterval(1.0 / hz);
+    }
     updateDrawableSize();
     log::info("Window " + std::to_string(drawableW_) + "x" + std::to_string(drawableH_) + " on " +
               SDL_GetCurrentVideoDriver() + ", " + reinterpret_cast<const char*>(gl::GetString(GL_VERSION)) +
@@ -294,18 +301,53 @@ void Window::present() {
             log::info("Screenshot written to " + screenshotPath_.string());
         screenshotPath_.clear();
     }
-    SDL_GL_SwapWindow(window_);
-    if (config_.finishFrames) gl::Finish();
+    if (pacing_.active()) {
+        // Paced by the game: the frame is finished first and shown on the
+        // schedule, so the picture changes at even intervals, not the loop.
+        gl::Finish();
+        capFrameRate();
+        SDL_GL_SwapWindow(window_);
+    } else {
+        SDL_GL_SwapWindow(window_);
+        if (config_.finishFrames) gl::Finish();
+        capFrameRate();
+    }
     ++frames_;
-    capFrameRate();
+}
+
+void SelfPacing::setInterval(double seconds) {
+    interval_ = seconds > 0 ? seconds : 0;
+    count_ = 0;
+    if (interval_ <= 0) active_ = false;
+}
+
+void SelfPacing::frame(double ownSeconds) {
+    if (interval_ <= 0) return;
+    recent_[count_++] = ownSeconds;
+    if (count_ < kFrames) return;
+    count_ = 0;
+    std::nth_element(recent_, recent_ + kFrames / 2, recent_ + kFrames);
+    const double median = recent_[kFrames / 2];
+    if (!active_ && median < kOnBelow * interval_) {
+        active_ = true;
+        log::info("Frames come every " + std::to_string(median * 1000).substr(0, 5) +
+                  " ms although vsync was asked for: the game keeps the display's pace itself");
+    } else if (active_ && median > kOffAbove * interval_) {
+        active_ = false;
+    }
 }
 
 void Window::capFrameRate() {
     capWait_ = 0;
-    if (config_.fpsCap <= 0) return;
     const std::uint64_t freq = SDL_GetPerformanceFrequency();
-    const std::uint64_t period = freq / static_cast<std::uint64_t>(config_.fpsCap);
     std::uint64_t now = SDL_GetPerformanceCounter();
+    // The frame's own time: from the end of the last wait to now.
+    if (lastCapEnd_ != 0) pacing_.frame(static_cast<double>(now - lastCapEnd_) / static_cast<double>(freq));
+    lastCapEnd_ = now;
+    const double perSecond =
+        pacing_.active() ? 1.0 / pacing_.interval() : static_cast<double>(std::max(config_.fpsCap, 0));
+    if (perSecond <= 0) return;
+    const auto period = static_cast<std::uint64_t>(static_cast<double>(freq) / perSecond);
     const std::uint64_t start = now;
     // A frame that ran late starts a new schedule instead of racing to catch up.
     if (nextFrameTicks_ == 0 || now > nextFrameTicks_ + period) nextFrameTicks_ = now;
@@ -317,6 +359,7 @@ void Window::capFrameRate() {
         std::uint64_t leftMs = (nextFrameTicks_ - now) * 1000 / freq;
         if (leftMs > 1) SDL_Delay(static_cast<Uint32>(leftMs - 1));
     }
+    lastCapEnd_ = now;
 }
 
 } // namespace eb

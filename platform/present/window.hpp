@@ -40,6 +40,30 @@ struct WindowEvents {
     bool fullscreenChanged = false;
 };
 
+// Decides whether the game keeps the display's pace itself: when swaps do not
+// wait for the display (vsync refused or ignored by the driver, a window the
+// compositor does not show) frames would come as fast as the cap allows, at
+// uneven intervals. Judged from each frame's own time (work and swap, not the
+// cap's wait) over the last kFrames frames, with a gap between the two
+// thresholds so that it does not flip back and forth.
+class SelfPacing {
+public:
+    static constexpr int kFrames = 30;
+    static constexpr double kOnBelow = 0.75, kOffAbove = 0.9; // of the display interval
+
+    // Seconds between the display's refreshes; 0 or less turns the pacing off.
+    void setInterval(double seconds);
+    double interval() const { return interval_; }
+    void frame(double ownSeconds);
+    bool active() const { return active_; }
+
+private:
+    double interval_ = 0;
+    double recent_[kFrames] = {};
+    int count_ = 0;
+    bool active_ = false;
+};
+
 class Window {
 public:
     Window() = default;
@@ -83,6 +107,8 @@ public:
     std::uint64_t frames() const { return frames_; }
     // Seconds the last present() waited to honour the frame-rate cap.
     double capWait() const { return capWait_; }
+    // Whether frames are paced by the game at the display's rate (vsync has no effect).
+    bool selfPaced() const { return pacing_.active(); }
 
     // The screenshot is taken from the next presented frame.
     void requestScreenshot(std::filesystem::path path) { screenshotPath_ = std::move(path); }
@@ -108,7 +134,9 @@ private:
     int drawableW_ = 0, drawableH_ = 0;
     std::uint64_t frames_ = 0;
     std::uint64_t nextFrameTicks_ = 0;
+    std::uint64_t lastCapEnd_ = 0;
     double capWait_ = 0;
+    SelfPacing pacing_;
     std::filesystem::path screenshotPath_;
 };
 

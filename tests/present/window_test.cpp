@@ -99,3 +99,31 @@ TEST_F(WindowEventsTest, FullscreenKeysAreTakenByTheWindow) {
 
 } // namespace
 } // namespace eb
+
+// Self-pacing turns on only while frames clearly beat the display (swaps that
+// do not wait), off once they take about an interval, and holds in between.
+TEST(WindowSelfPacing, FollowsWhetherSwapsWaitForTheDisplay) {
+    constexpr double kInterval = 1.0 / 60;
+    struct Step {
+        double frameSeconds;
+        bool activeAfter;
+    };
+    const std::vector<Step> steps = {
+        {0.0166, false}, // vsync works: nothing to do
+        {0.0040, true},  // swaps return at once: the game paces itself
+        {0.0140, true},  // between the thresholds: as it was
+        {0.0160, false}, // swaps wait again (or frames are slow): off
+        {0.0140, false}, // between the thresholds: as it was
+    };
+    eb::SelfPacing pacing;
+    pacing.setInterval(kInterval);
+    for (const Step& s : steps) {
+        for (int i = 0; i < eb::SelfPacing::kFrames; ++i)
+            pacing.frame(i == 3 ? 0.5 : s.frameSeconds); // one hitch does not decide
+        EXPECT_EQ(pacing.active(), s.activeAfter) << "frames of " << s.frameSeconds * 1000 << " ms";
+    }
+    pacing.setInterval(0); // no display rate known: never paced by the game
+    for (int i = 0; i < eb::SelfPacing::kFrames; ++i)
+        pacing.frame(0.001);
+    EXPECT_FALSE(pacing.active());
+}
