@@ -175,6 +175,9 @@ void main() {
 
 // Fill methods: 0 none, 1 horizontal, 2 vertical, 3 radial.
 // Origins: 0 left, 1 right, 2 bottom, 3 top.
+// Linked twice: with RADIAL defined for the quads that sweep, and without,
+// so the rest pay for no angle per pixel (a software rasteriser works out
+// both sides of a branch).
 const char* const kUiFragment = R"(
 in vec2 vLocal;
 in vec2 vUv;
@@ -190,6 +193,7 @@ bool outside(vec2 p) {
     if (method == 0 || amount >= 1.0) return false;
     if (method == 1) return origin == 1 ? p.x < 1.0 - amount : p.x > amount;
     if (method == 2) return origin == 3 ? p.y > amount : (1.0 - p.y) > amount;
+#ifdef RADIAL
     vec2 d = vec2(p.x - 0.5, 0.5 - p.y);
     vec2 start = origin == 0 ? vec2(-1.0, 0.0) : origin == 1 ? vec2(1.0, 0.0)
                : origin == 3 ? vec2(0.0, 1.0) : vec2(0.0, -1.0);
@@ -197,6 +201,9 @@ bool outside(vec2 p) {
     if (vFill.w > 0.5) delta = -delta;
     delta = mod(delta + TAU, TAU);
     return delta > amount * TAU;
+#else
+    return false;
+#endif
 }
 void main() {
     if (outside(vLocal)) discard;
