@@ -432,7 +432,9 @@ void Renderer::Impl::drawSky(const DrawList& list, float aspect) {
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
     gl::Disable(GL_BLEND);
-    const int cols = 24, rows = 16;
+    // The gradient runs up the screen; across it the colour changes slowly,
+    // so few columns do, and each grid vertex costs this thread a shading.
+    const int cols = 8, rows = 16;
     gl::Uniform2i(sky.grid, cols, rows);
     gl::BindVertexArray(emptyVao);
     gl::DrawArrays(GL_TRIANGLES, 0, cols * rows * 6);
