@@ -297,7 +297,8 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
     sky.prog = mesh.prog ? link(gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
     particleProg = sky.prog ? link(gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
     uiProg[0] = particleProg ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error) : 0;
-    uiProg[1] = uiProg[0] ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error, "#define RADIAL 1\n") : 0;
+    uiProg[1] =
+        uiProg[0] ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error, "#define RADIAL 1\n") : 0;
     if (!uiProg[1]) {
         shutdown();
         return false;
