@@ -194,6 +194,32 @@ GLuint quadVao(GLuint& vbo, float lo, float hi, int firstInstanced, int instance
     return vao;
 }
 
+// A key whose unsigned order is the float's order, reversed (far first).
+std::uint32_t farFirstKey(float depth) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &depth, sizeof bits);
+    bits = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    return ~bits;
+}
+
+// Sorts by the high 32 bits, stable: a byte per pass, skipping bytes all
+// items share. For the thousands of particles a frame, several times faster
+// than a comparator sort.
+void radixSortHigh(std::vector<std::uint64_t>& items, std::vector<std::uint64_t>& scratch) {
+    scratch.resize(items.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> at{};
+        for (std::uint64_t v : items)
+            ++at[((v >> shift) & 0xFF) + 1];
+        if (std::find(at.begin(), at.end(), items.size()) != at.end()) continue;
+        for (std::size_t b = 1; b < at.size(); ++b)
+            at[b] += at[b - 1];
+        for (std::uint64_t v : items)
+            scratch[at[(v >> shift) & 0xFF]++] = v;
+        items.swap(scratch);
+    }
+}
+
 void pushColor(std::vector<float>& out, Color c) {
     out.insert(out.end(), {c.r, c.g, c.b, c.a});
 }
@@ -205,8 +231,11 @@ struct Renderer::Impl {
     bool software = false;
     MeshProgram mesh;
     SkyProgram sky;
-    GLuint particleProg = 0, uiProg = 0;
-    GLint particleViewProj = -1, particlePixels = -1, particleMaxPoint = -1, uiScreen = -1;
+    GLuint particleProg = 0;
+    // Plain quads, and the radial fills: only those work out an angle per pixel.
+    std::array<GLuint, 2> uiProg{};
+    std::array<GLint, 2> uiScreen{-1, -1};
+    GLint particleViewProj = -1, particlePixels = -1, particleMaxPoint = -1;
     float maxPointSize = 64;
     // Smooth geometry, then faceted (flat shading lit per vertex like the rest).
     std::array<GpuMesh, 2 * kMeshBatches> meshes{};
@@ -230,8 +259,14 @@ struct Renderer::Impl {
         bool opaque;
     };
     std::vector<Sorted> order;
-    std::vector<std::pair<float, const Particle*>> sortedParticles;
-    std::vector<GLuint> uiTextures;
+    // Particles to draw: far-to-near key in the high half, index in the low.
+    std::vector<std::uint64_t> sortedParticles, sortScratch;
+    struct UiDraw {
+        GLuint texture;
+        bool radial;
+        bool operator==(const UiDraw&) const = default;
+    };
+    std::vector<UiDraw> uiDraws;
     struct Run {
         std::uint16_t batch;
         std::size_t first, count; // into `order`
@@ -261,8 +296,10 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
     mesh.prog = link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
     sky.prog = mesh.prog ? link(gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
     particleProg = sky.prog ? link(gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
-    uiProg = particleProg ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error) : 0;
-    if (!uiProg) {
+    uiProg[0] = particleProg ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error) : 0;
+    uiProg[1] =
+        uiProg[0] ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error, "#define RADIAL 1\n") : 0;
+    if (!uiProg[1]) {
         shutdown();
         return false;
     }
@@ -272,7 +309,8 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
     particleViewProj = gl::GetUniformLocation(particleProg, "uViewProj");
     particlePixels = gl::GetUniformLocation(particleProg, "uPixelsPerUnit");
     particleMaxPoint = gl::GetUniformLocation(particleProg, "uMaxPoint");
-    uiScreen = gl::GetUniformLocation(uiProg, "uScreen");
+    for (std::size_t i = 0; i < uiProg.size(); ++i)
+        uiScreen[i] = gl::GetUniformLocation(uiProg[i], "uScreen");
     GLfloat pointRange[2] = {1, 64};
     // Desktop core names the range GL_POINT_SIZE_RANGE; GLES its aliased one (0x846D).
     gl::GetFloatv(gles ? 0x846D : GL_POINT_SIZE_RANGE, pointRange);
@@ -333,8 +371,10 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    gl::UseProgram(uiProg);
-    gl::Uniform1i(gl::GetUniformLocation(uiProg, "uTexture"), 0);
+    for (GLuint p : uiProg) {
+        gl::UseProgram(p);
+        gl::Uniform1i(gl::GetUniformLocation(p, "uTexture"), 0);
+    }
     ready = true;
     return true;
 }
@@ -365,11 +405,12 @@ void Renderer::Impl::shutdown() {
     for (GLuint* b : {&meshInstances, &particleInstances, &uiInstances, &uiQuad})
         gl::DeleteBuffers(1, b);
     gl::DeleteTextures(1, &white);
-    for (GLuint p : {mesh.prog, sky.prog, particleProg, uiProg})
+    for (GLuint p : {mesh.prog, sky.prog, particleProg, uiProg[0], uiProg[1]})
         if (p) gl::DeleteProgram(p);
     mesh = {};
     sky = {};
-    particleProg = uiProg = 0;
+    particleProg = 0;
+    uiProg = {};
     particleVao = uiVao = emptyVao = meshInstances = particleInstances = uiInstances = 0;
     uiQuad = white = 0;
     meshCap = particleCap = uiCap = 0;
@@ -392,7 +433,9 @@ void Renderer::Impl::drawSky(const DrawList& list, float aspect) {
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
     gl::Disable(GL_BLEND);
-    const int cols = 24, rows = 16;
+    // The gradient runs up the screen; across it the colour changes slowly,
+    // so few columns do, and each grid vertex costs this thread a shading.
+    const int cols = 8, rows = 16;
     gl::Uniform2i(sky.grid, cols, rows);
     gl::BindVertexArray(emptyVao);
     gl::DrawArrays(GL_TRIANGLES, 0, cols * rows * 6);
@@ -558,20 +601,21 @@ void Renderer::Impl::drawParticles(const DrawList& list, const Mat4& viewProj, f
     if (list.particles.empty()) return;
     const ViewVolume view(list.camera, aspect, height);
     sortedParticles.clear();
-    for (const Particle& p : list.particles) {
+    for (std::size_t i = 0; i < list.particles.size(); ++i) {
+        const Particle& p = list.particles[i];
         float depth = 0;
         if (p.color.a <= 0 || p.size <= 0 || !view.sees(p.position, p.size * 0.71f, depth)) continue;
-        sortedParticles.emplace_back(depth, &p);
+        sortedParticles.push_back(std::uint64_t{farFirstKey(depth)} << 32 | i);
     }
     // Far to near; additive ones add the same wherever they fall in the order.
-    std::sort(sortedParticles.begin(), sortedParticles.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
+    radixSortHigh(sortedParticles, sortScratch);
     stats.particles = static_cast<int>(sortedParticles.size());
     if (stats.particles == 0) return;
 
     data.resize(sortedParticles.size() * kParticleFloats);
     float* out = data.data();
-    for (const auto& [depth, p] : sortedParticles) {
+    for (std::uint64_t item : sortedParticles) {
+        const Particle* p = &list.particles[item & 0xFFFFFFFFu];
         const float kind = static_cast<float>(p->shape) + (p->blend == ParticleBlend::Additive ? 2.0f : 0.0f);
         const float v[kParticleFloats] = {p->position.x, p->position.y, p->position.z, p->size,
                                           p->color.r,    p->color.g,    p->color.b,    p->color.a,
@@ -708,16 +752,17 @@ void pushUi(std::vector<float>& out, Rect r, Color c, const UiImage* img) {
 void Renderer::Impl::drawUi(const DrawList& list, int width, int height) {
     stats.uiElements = 0;
     if (list.ui.empty()) return;
-    // Each quad with the texture it needs; consecutive quads sharing one are one draw.
+    // Each quad with the texture and program it needs; consecutive quads
+    // sharing both are one draw.
     data.clear();
-    std::vector<GLuint>& textures = uiTextures;
-    textures.clear();
+    std::vector<UiDraw>& draws = uiDraws;
+    draws.clear();
     for (const UiElement& el : list.ui) {
         if (const auto* img = std::get_if<UiImage>(&el)) {
             if (img->color.a <= 0 || img->rect.w <= 0 || img->rect.h <= 0) continue;
             if (img->fill != FillMethod::None && clampFill(img->fillAmount) <= 0) continue;
             pushUi(data, img->rect, img->color, img);
-            textures.push_back(pictureTexture(img->picture));
+            draws.push_back({pictureTexture(img->picture), img->fill == FillMethod::Radial});
             continue;
         }
         const auto& txt = std::get<UiText>(el);
@@ -739,28 +784,35 @@ void Renderer::Impl::drawUi(const DrawList& list, int width, int height) {
             Color s = txt.shadow;
             s.a *= txt.color.a;
             pushUi(data, {x + txt.shadowOffset.x, y + txt.shadowOffset.y, w, h}, s, nullptr);
-            textures.push_back(t->texture);
+            draws.push_back({t->texture, false});
         }
         pushUi(data, {x, y, w, h}, txt.color, nullptr);
-        textures.push_back(t->texture);
+        draws.push_back({t->texture, false});
     }
-    stats.uiElements = static_cast<int>(textures.size());
-    if (textures.empty()) return;
+    stats.uiElements = static_cast<int>(draws.size());
+    if (draws.empty()) return;
     upload(GL_ARRAY_BUFFER, uiInstances, data.data(), data.size() * sizeof(float), uiCap, software);
 
-    gl::UseProgram(uiProg);
-    gl::Uniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
+    for (std::size_t i = 0; i < uiProg.size(); ++i) {
+        gl::UseProgram(uiProg[i]);
+        gl::Uniform2f(uiScreen[i], static_cast<float>(width), static_cast<float>(height));
+    }
     gl::Disable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindVertexArray(uiVao);
-    for (std::size_t i = 0; i < textures.size();) {
+    bool radial = true; // the last program made current
+    for (std::size_t i = 0; i < draws.size();) {
         std::size_t j = i;
-        while (j < textures.size() && textures[j] == textures[i])
+        while (j < draws.size() && draws[j] == draws[i])
             ++j;
-        gl::BindTexture(GL_TEXTURE_2D, textures[i]);
+        if (draws[i].radial != radial) {
+            radial = draws[i].radial;
+            gl::UseProgram(uiProg[radial ? 1 : 0]);
+        }
+        gl::BindTexture(GL_TEXTURE_2D, draws[i].texture);
         instanceAttribs(uiInstances, 1, 4, 4, kUiFloats, i * kUiFloats * sizeof(float));
         gl::DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(j - i));
         ++stats.drawCalls;

@@ -116,8 +116,9 @@ uniform mat4 uViewProj;
 uniform float uPixelsPerUnit;
 uniform float uMaxPoint;
 flat out vec4 vColor;
-flat out vec3 vTurn; // cos, sin, scale from point to particle
-flat out vec2 vKind; // square, kept alpha
+// cos, sin, scale from point to particle (negative: a soft disc), kept alpha;
+// one vector, as a software rasteriser sets up every output per point.
+flat out vec4 vTurn;
 void main() {
     gl_Position = uViewProj * vec4(aPosSize.xyz, 1.0);
     float kind = aSpinKind.y;
@@ -127,20 +128,18 @@ void main() {
     float grow = square > 0.5 ? abs(c) + abs(s) : 1.0;
     gl_PointSize = min(aPosSize.w * grow * uPixelsPerUnit / max(gl_Position.w, 1e-4), uMaxPoint);
     vColor = aColor;
-    vTurn = vec3(c, s, grow);
-    vKind = vec2(square, 1.0 - additive);
+    vTurn = vec4(c, s, square > 0.5 ? grow : -1.0, 1.0 - additive);
 }
 )";
 
 const char* const kParticleFragment = R"(
 flat in vec4 vColor;
-flat in vec3 vTurn;
-flat in vec2 vKind;
+flat in vec4 vTurn;
 out vec4 fragColor;
 void main() {
-    vec2 p = (gl_PointCoord * 2.0 - 1.0) * vec2(1.0, -1.0) * vTurn.z;
+    vec2 p = (gl_PointCoord * 2.0 - 1.0) * vec2(1.0, -1.0) * abs(vTurn.z);
     float a = vColor.a;
-    if (vKind.x > 0.5) {
+    if (vTurn.z > 0.0) {
         vec2 q = vec2(p.x * vTurn.x + p.y * vTurn.y, p.y * vTurn.x - p.x * vTurn.y);
         if (max(abs(q.x), abs(q.y)) > 1.0) discard;
     } else {
@@ -148,7 +147,7 @@ void main() {
         if (r2 >= 1.0) discard;
         a *= 1.0 - r2;
     }
-    fragColor = vec4(vColor.rgb * a, a * vKind.y);
+    fragColor = vec4(vColor.rgb * a, a * vTurn.w);
 }
 )";
 
@@ -175,6 +174,9 @@ void main() {
 
 // Fill methods: 0 none, 1 horizontal, 2 vertical, 3 radial.
 // Origins: 0 left, 1 right, 2 bottom, 3 top.
+// Linked twice: with RADIAL defined for the quads that sweep, and without,
+// so the rest pay for no angle per pixel (a software rasteriser works out
+// both sides of a branch).
 const char* const kUiFragment = R"(
 in vec2 vLocal;
 in vec2 vUv;
@@ -190,6 +192,7 @@ bool outside(vec2 p) {
     if (method == 0 || amount >= 1.0) return false;
     if (method == 1) return origin == 1 ? p.x < 1.0 - amount : p.x > amount;
     if (method == 2) return origin == 3 ? p.y > amount : (1.0 - p.y) > amount;
+#ifdef RADIAL
     vec2 d = vec2(p.x - 0.5, 0.5 - p.y);
     vec2 start = origin == 0 ? vec2(-1.0, 0.0) : origin == 1 ? vec2(1.0, 0.0)
                : origin == 3 ? vec2(0.0, 1.0) : vec2(0.0, -1.0);
@@ -197,6 +200,9 @@ bool outside(vec2 p) {
     if (vFill.w > 0.5) delta = -delta;
     delta = mod(delta + TAU, TAU);
     return delta > amount * TAU;
+#else
+    return false;
+#endif
 }
 void main() {
     if (outside(vLocal)) discard;

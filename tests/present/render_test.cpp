@@ -314,6 +314,27 @@ INSTANTIATE_TEST_SUITE_P(Fractions, UiFill,
                                                     {}}),
                          ebtest::ParamName());
 
+// Radial fills have a program of their own: switching to it and back keeps
+// the painter's order, and quads after the switch still share a draw.
+TEST_F(GlTest, RadialFillsKeepThePaintersOrderAmongPlainQuads) {
+    list.image({{0, 0, kW, kH}, {1, 0, 0, 1}});
+    list.image({{kW * 0.25f, kH * 0.25f, kW * 0.5f, kH * 0.5f},
+                {0, 1, 0, 1},
+                {},
+                FillMethod::Radial,
+                0.5f,
+                FillOrigin::Top});
+    list.image({{kW * 0.45f, kH * 0.45f, kW * 0.1f, kH * 0.1f}, {0, 0, 1, 1}});
+    list.image({{kW * 0.9f, kH * 0.9f, kW * 0.1f, kH * 0.1f}, {0, 0, 1, 1}});
+    EXPECT_EQ(draw().drawCalls, 3);
+    auto px = window.readPixels();
+    EXPECT_EQ(pixelAt(px, 0.1f, 0.1f), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(pixelAt(px, 0.65f, 0.5f), (std::array<int, 3>{0, 255, 0})) << "the swept half";
+    EXPECT_EQ(pixelAt(px, 0.35f, 0.5f), (std::array<int, 3>{255, 0, 0})) << "the half left out";
+    EXPECT_EQ(pixelAt(px, 0.5f, 0.5f), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(pixelAt(px, 0.95f, 0.95f), (std::array<int, 3>{0, 0, 255}));
+}
+
 TEST_F(GlTest, TextIsRasterisedOnceAndTintedAfter) {
     if (!renderer.text().hasFont()) GTEST_SKIP() << "no font";
     UiText t{"Gems 42",      32,
