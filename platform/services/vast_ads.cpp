@@ -1,6 +1,7 @@
 #include "platform/services/vast_ads.hpp"
 
 #include "platform/core/content.hpp"
+#include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/ad_overlay.hpp"
 #include "platform/present/scene/present_system.hpp"
@@ -20,6 +21,9 @@ struct VastAds::Creative {
     std::uint64_t id = 0;
     std::string placement;
     bool house = false;
+    // A house ad's picture is decoded when it is shown and goes when it closes:
+    // a placement may wait a whole session without ever being shown.
+    std::string housePicture; // below the content folder
     Picture picture;
     std::shared_ptr<const VideoClip> video;
     double duration = 5;
@@ -235,23 +239,13 @@ std::shared_ptr<VastAds::Creative> VastAds::houseAd(std::string& problem) const 
     // Turn by turn through the game's own creatives.
     const HouseAd& h = config_.houseAds[houseTurn_++ % config_.houseAds.size()];
     std::string why;
-    Picture pic;
-    {
-        std::lock_guard lock(houseMutex_);
-        auto& cached = housePictures_[h.picture];
-        pic = cached.lock();
-        if (!pic) {
-            pic = decodePicture(config_.contentDir / h.picture, h.picture, why);
-            cached = pic;
-        }
-    }
-    if (!pic) {
+    if (!checkFileSize(config_.contentDir / h.picture, fileLimit::kPicture, why)) {
         problem = "house ad \"" + h.picture + "\" could not be read: " + why;
         return nullptr;
     }
     auto ad = std::make_shared<Creative>();
     ad->house = true;
-    ad->picture = std::move(pic);
+    ad->housePicture = h.picture;
     ad->duration = h.duration;
     if (h.skipAfter >= 0) ad->skipOffset = h.skipAfter;
     return ad;
@@ -359,6 +353,18 @@ void VastAds::show(const PlacementContent& content, ShowFinish finish) {
     auto it = slots_.find(content.placement);
     bool ok = !showing_ && it != slots_.end() && it->second.ad && it->second.ad->id == content.ad &&
               isReady(content.placement);
+    if (ok && it->second.ad->house && !it->second.ad->picture) {
+        // The game is suspended from here on: a short decode is not seen.
+        Creative& ad = *it->second.ad;
+        std::string why;
+        ad.picture = decodePicture(config_.contentDir / ad.housePicture, ad.housePicture, why);
+        if (!ad.picture) {
+            logOnce("house ad \"" + ad.housePicture + "\" could not be read: " + why);
+            it->second = Slot{};
+            load(content.placement); // the next house ad, in turn
+            ok = false;
+        }
+    }
     if (!ok) {
         pending_.push_back({std::move(finish), ShowResult::Failed});
         return;
