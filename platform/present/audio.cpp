@@ -130,6 +130,14 @@ bool openMixer(const AudioConfig& config, std::string& why) {
     return true;
 }
 
+// The mixer converts a clip in a buffer sized for the largest step of the
+// conversion (up to 16 times the file's samples for 44.1 kHz mono 16-bit into
+// 48 kHz float stereo) and keeps all of it: only what was made stays.
+void fitSamples(Mix_Chunk& chunk) {
+    if (chunk.alen == 0 || !chunk.allocated) return;
+    if (auto* fitted = static_cast<Uint8*>(SDL_realloc(chunk.abuf, chunk.alen))) chunk.abuf = fitted;
+}
+
 // Length of a WAV from its header, for the silent clock when no mixer runs.
 float wavSeconds(const std::filesystem::path& file) {
     SDL_AudioSpec format;
@@ -240,6 +248,7 @@ bool AudioSystem::readSamples(SoundClipData& clip) {
     } else {
         clip.chunk = mix().Mix_LoadWAV(f.c_str());
         if (!clip.chunk) return false;
+        fitSamples(*clip.chunk);
         int freq = 0, channels = 0;
         Uint16 format = 0;
         mix().Mix_QuerySpec(&freq, &format, &channels);
@@ -462,6 +471,7 @@ SoundClip AudioSystem::clipFromSamples(std::string name, const std::vector<std::
     chunk->allocated = 1;
     chunk->abuf = cvt.buf;
     chunk->alen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
+    fitSamples(*chunk);
     chunk->volume = MIX_MAX_VOLUME;
     clip->chunk = chunk;
     return clip;
