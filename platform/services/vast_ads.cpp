@@ -38,6 +38,8 @@ struct VastAds::Showing {
     int quartiles = 0; // first, mid, third fired so far
     std::unique_ptr<VideoPlayer> player;
     bool sound = false; // the advertisement's sound plays and the game's is ducked
+    // A house ad's picture, decoded on a worker from the show on: its time starts when it is there.
+    PendingPicture decoding;
 };
 
 namespace {
@@ -353,18 +355,6 @@ void VastAds::show(const PlacementContent& content, ShowFinish finish) {
     auto it = slots_.find(content.placement);
     bool ok = !showing_ && it != slots_.end() && it->second.ad && it->second.ad->id == content.ad &&
               isReady(content.placement);
-    if (ok && it->second.ad->house && !it->second.ad->picture) {
-        // The game is suspended from here on: a short decode is not seen.
-        Creative& ad = *it->second.ad;
-        std::string why;
-        ad.picture = decodePicture(config_.contentDir / ad.housePicture, ad.housePicture, why);
-        if (!ad.picture) {
-            logOnce("house ad \"" + ad.housePicture + "\" could not be read: " + why);
-            it->second = Slot{};
-            load(content.placement); // the next house ad, in turn
-            ok = false;
-        }
-    }
     if (!ok) {
         pending_.push_back({std::move(finish), ShowResult::Failed});
         return;
@@ -373,6 +363,8 @@ void VastAds::show(const PlacementContent& content, ShowFinish finish) {
     showing_->ad = std::move(it->second.ad);
     showing_->finish = std::move(finish);
     it->second = Slot{};
+    if (const Creative& ad = *showing_->ad; ad.house && !ad.picture)
+        showing_->decoding = decodePictureLater(config_.contentDir / ad.housePicture, ad.housePicture);
     if (const auto& clip = showing_->ad->video) {
         showing_->player = std::make_unique<VideoPlayer>(clip);
         AudioSystem* audio = audioSystem();
@@ -430,6 +422,16 @@ void VastAds::tick(float realSeconds) {
 void VastAds::presentFrame(float realSeconds, const OverlayInput& input) {
     if (!showing_ || held_) return;
     Showing& s = *showing_;
+    if (s.decoding.valid()) {
+        if (!s.decoding.ready()) return; // black meanwhile, its time not yet running
+        std::string why;
+        s.ad->picture = s.decoding.get(why);
+        s.decoding = {};
+        if (!s.ad->picture) {
+            logOnce("house ad \"" + s.ad->housePicture + "\" could not be read: " + why);
+            return close(ShowResult::Failed);
+        }
+    }
     const Creative& ad = *s.ad;
     s.t += std::max(realSeconds, 0.0f);
     clock_ += std::max(realSeconds, 0.0f); // loads go on meanwhile

@@ -233,11 +233,12 @@ TEST_F(VastAdsTest, NoServerOrNoFillShowsAHouseAdThatFinishesOnlyAtItsEnd) {
         EXPECT_TRUE(ads->houseFilled("video"));
         std::optional<ShowResult> result;
         ads->show(*ads->placementContent("video"), [&](ShowResult r) { result = r; });
+        ASSERT_TRUE(until([&] { return drawnPicture(*ads) != nullptr; }))
+            << "the house ad's picture is drawn";
         for (int i = 0; i < 30; ++i)
             turn({1, 1}, true);
         EXPECT_TRUE(ads->presenting()) << "a house ad cannot be tapped away";
         std::weak_ptr<const eb::PictureData> shown = drawnPicture(*ads);
-        ASSERT_FALSE(shown.expired()) << "the house ad's picture is drawn";
         EXPECT_EQ(shown.lock()->width, 128); // gem.png
         ASSERT_TRUE(until([&] { return result.has_value(); }));
         EXPECT_EQ(*result, ShowResult::Finished);
@@ -312,7 +313,6 @@ TEST_F(VastAdsTest, AHouseAdWhosePictureDoesNotDecodeFailsItsShowAndIsLoggedOnce
         ASSERT_TRUE(until([&] { return ads->isReady("video"); }));
         std::optional<ShowResult> result;
         ads->show(*ads->placementContent("video"), [&](ShowResult r) { result = r; });
-        EXPECT_FALSE(ads->presenting());
         ASSERT_TRUE(until([&] { return result.has_value(); }));
         EXPECT_EQ(*result, ShowResult::Failed);
     }
