@@ -21,13 +21,21 @@ if [ -x "$bare_exe" ]; then
     bare=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} peak "$bare_exe" --frames 900)
     echo "bare GL program:                $(mib "$bare")"
 fi
-windowed=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
-    peak "$build/emberball" --scene "Level 1" --seed "$(awk '$1 == "seed" {print $2}' "$replay")" \
-    --dt "$(awk '$1 == "dt" {print $2}' "$replay")" --frames "$(awk '$1 == "frames" {print $2}' "$replay")" \
-    --press-at "$(awk '$1 == "press" {print $2}' "$replay" | paste -sd,)" --data-dir "$data/w")
-# The replay's presses in a window: the same win as the headless run.
+windowed() {
+    SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
+        peak "$build/emberball" --scene "Level 1" --seed "$(awk '$1 == "seed" {print $2}' "$replay")" \
+        --dt "$(awk '$1 == "dt" {print $2}' "$replay")" --frames "$(awk '$1 == "frames" {print $2}' "$replay")" \
+        --press-at "$(awk '$1 == "press" {print $2}' "$replay" | paste -sd,)" --data-dir "$data/w"
+}
+# The replay's presses in a window: the same win as the headless run. The first
+# run of a data folder compiles the shaders; a second finds them in its cache,
+# as every later session of a player does.
+windowed=$(windowed)
 echo "game windowed (offscreen), Level 1 won: $(mib "$windowed")"
 [ -n "${bare:-}" ] && echo "windowed above bare:            $(mib $((windowed - bare)))"
+again=$(windowed)
+echo "again, shaders from the cache:  $(mib "$again")"
+[ -n "${bare:-}" ] && echo "again above bare:               $(mib $((again - bare)))"
 if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; then
     heaptrack -o "$data/heap" "$build/emberball" --headless --replay "$replay" --data-dir "$data/t" >/dev/null 2>&1
     echo "heap, headless (heaptrack):"

@@ -122,6 +122,70 @@ bool openMixer(const AudioConfig& config, std::string& why) {
     return true;
 }
 
+// The mixer converts a clip in a buffer sized for the largest step of the
+// conversion (up to 16 times the file's samples for 44.1 kHz mono 16-bit into
+// 48 kHz float stereo) and keeps all of it: only what was made stays.
+void fitSamples(Mix_Chunk& chunk) {
+    if (chunk.alen == 0 || !chunk.allocated) return;
+    if (auto* fitted = static_cast<Uint8*>(SDL_realloc(chunk.abuf, chunk.alen))) chunk.abuf = fitted;
+}
+
+// A WAV converted to the mixer's format in pieces, straight into a buffer of
+// the result's size: no room for the largest step is ever needed.
+Mix_Chunk* loadWav(const std::string& file) {
+    SDL_AudioSpec in;
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(file.c_str(), &in, &samples, &length)) return nullptr;
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    mix().Mix_QuerySpec(&rate, &format, &channels);
+    const int inFrame = SDL_AUDIO_BITSIZE(in.format) / 8 * in.channels,
+              outFrame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+    SDL_AudioStream* stream =
+        inFrame > 0 && outFrame > 0 && in.freq > 0
+            ? SDL_NewAudioStream(in.format, in.channels, in.freq, format, static_cast<Uint8>(channels), rate)
+            : nullptr;
+    const auto frames = static_cast<std::uint64_t>(length / static_cast<Uint32>(inFrame > 0 ? inFrame : 1));
+    const std::size_t want = static_cast<std::size_t>(frames * static_cast<std::uint64_t>(rate) /
+                                                      static_cast<std::uint64_t>(std::max(in.freq, 1))) *
+                             static_cast<std::size_t>(outFrame);
+    auto* out = stream && want > 0 ? static_cast<Uint8*>(SDL_malloc(want)) : nullptr;
+    std::size_t used = 0;
+    auto drain = [&] {
+        while (used < want) {
+            int got = SDL_AudioStreamGet(stream, out + used,
+                                         static_cast<int>(std::min<std::size_t>(want - used, 1 << 16)));
+            if (got <= 0) return got == 0;
+            used += static_cast<std::size_t>(got);
+        }
+        return true;
+    };
+    constexpr Uint32 kPiece = 16384;
+    bool ok = out != nullptr;
+    for (Uint32 at = 0; ok && at < length; at += kPiece)
+        ok = SDL_AudioStreamPut(stream, samples + at, static_cast<int>(std::min(kPiece, length - at))) == 0 &&
+             drain();
+    // Silence after the end pushes out what the resampler holds back; the
+    // result is cut at the clip's own length.
+    std::vector<Uint8> quiet(kPiece, in.silence);
+    for (int i = 0; ok && used < want && i < 4; ++i)
+        ok = SDL_AudioStreamPut(stream, quiet.data(), static_cast<int>(quiet.size())) == 0 && drain();
+    if (ok && used < want) ok = SDL_AudioStreamFlush(stream) == 0 && drain();
+    if (stream) SDL_FreeAudioStream(stream);
+    SDL_FreeWAV(samples);
+    auto* chunk = ok && used == want ? static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk))) : nullptr;
+    if (!chunk) {
+        SDL_free(out);
+        return nullptr;
+    }
+    chunk->allocated = 1;
+    chunk->abuf = out;
+    chunk->alen = static_cast<Uint32>(used);
+    chunk->volume = MIX_MAX_VOLUME;
+    return chunk;
+}
+
 // Length of a WAV from its header, for the silent clock when no mixer runs.
 float wavSeconds(const std::filesystem::path& file) {
     SDL_AudioSpec format;
@@ -230,8 +294,13 @@ bool AudioSystem::readSamples(SoundClipData& clip) {
         if (!clip.music) return false;
         clip.seconds = static_cast<float>(std::max(mix().Mix_MusicDuration(clip.music), 0.0));
     } else {
-        clip.chunk = mix().Mix_LoadWAV(f.c_str());
-        if (!clip.chunk) return false;
+        clip.chunk = loadWav(f);
+        if (!clip.chunk) {
+            // Another format (an Ogg asked for whole): the mixer's own loader.
+            clip.chunk = mix().Mix_LoadWAV(f.c_str());
+            if (!clip.chunk) return false;
+            fitSamples(*clip.chunk);
+        }
         int freq = 0, channels = 0;
         Uint16 format = 0;
         mix().Mix_QuerySpec(&freq, &format, &channels);
@@ -454,6 +523,7 @@ SoundClip AudioSystem::clipFromSamples(std::string name, const std::vector<std::
     chunk->allocated = 1;
     chunk->abuf = cvt.buf;
     chunk->alen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
+    fitSamples(*chunk);
     chunk->volume = MIX_MAX_VOLUME;
     clip->chunk = chunk;
     return clip;

@@ -6,6 +6,7 @@
 #include "platform/present/sdl_image.hpp"
 
 #include <SDL.h>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <vector>
@@ -82,6 +83,10 @@ PendingPicture decodePictureLater(std::filesystem::path file, std::string name) 
                           return r;
                       }).share();
     return pending;
+}
+
+bool PendingPicture::ready() const {
+    return valid() && result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 Picture PendingPicture::get(std::string& why) const {

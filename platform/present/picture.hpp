@@ -35,6 +35,8 @@ class PendingPicture {
 public:
     PendingPicture() = default;
     bool valid() const { return result_.valid(); }
+    // Whether get() has its answer without waiting.
+    bool ready() const;
     // The picture, or empty with `why` set; waits for the worker if it is not done.
     Picture get(std::string& why) const;
 

@@ -1,6 +1,7 @@
 #include "platform/services/vast_ads.hpp"
 
 #include "platform/core/content.hpp"
+#include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/present/ad_overlay.hpp"
 #include "platform/present/scene/present_system.hpp"
@@ -20,6 +21,9 @@ struct VastAds::Creative {
     std::uint64_t id = 0;
     std::string placement;
     bool house = false;
+    // A house ad's picture is decoded when it is shown and goes when it closes:
+    // a placement may wait a whole session without ever being shown.
+    std::string housePicture; // below the content folder
     Picture picture;
     std::shared_ptr<const VideoClip> video;
     double duration = 5;
@@ -34,6 +38,8 @@ struct VastAds::Showing {
     int quartiles = 0; // first, mid, third fired so far
     std::unique_ptr<VideoPlayer> player;
     bool sound = false; // the advertisement's sound plays and the game's is ducked
+    // A house ad's picture, decoded on a worker from the show on: its time starts when it is there.
+    PendingPicture decoding;
 };
 
 namespace {
@@ -235,23 +241,13 @@ std::shared_ptr<VastAds::Creative> VastAds::houseAd(std::string& problem) const 
     // Turn by turn through the game's own creatives.
     const HouseAd& h = config_.houseAds[houseTurn_++ % config_.houseAds.size()];
     std::string why;
-    Picture pic;
-    {
-        std::lock_guard lock(houseMutex_);
-        auto& cached = housePictures_[h.picture];
-        pic = cached.lock();
-        if (!pic) {
-            pic = decodePicture(config_.contentDir / h.picture, h.picture, why);
-            cached = pic;
-        }
-    }
-    if (!pic) {
+    if (!checkFileSize(config_.contentDir / h.picture, fileLimit::kPicture, why)) {
         problem = "house ad \"" + h.picture + "\" could not be read: " + why;
         return nullptr;
     }
     auto ad = std::make_shared<Creative>();
     ad->house = true;
-    ad->picture = std::move(pic);
+    ad->housePicture = h.picture;
     ad->duration = h.duration;
     if (h.skipAfter >= 0) ad->skipOffset = h.skipAfter;
     return ad;
@@ -367,6 +363,8 @@ void VastAds::show(const PlacementContent& content, ShowFinish finish) {
     showing_->ad = std::move(it->second.ad);
     showing_->finish = std::move(finish);
     it->second = Slot{};
+    if (const Creative& ad = *showing_->ad; ad.house && !ad.picture)
+        showing_->decoding = decodePictureLater(config_.contentDir / ad.housePicture, ad.housePicture);
     if (const auto& clip = showing_->ad->video) {
         showing_->player = std::make_unique<VideoPlayer>(clip);
         AudioSystem* audio = audioSystem();
@@ -424,6 +422,16 @@ void VastAds::tick(float realSeconds) {
 void VastAds::presentFrame(float realSeconds, const OverlayInput& input) {
     if (!showing_ || held_) return;
     Showing& s = *showing_;
+    if (s.decoding.valid()) {
+        if (!s.decoding.ready()) return; // black meanwhile, its time not yet running
+        std::string why;
+        s.ad->picture = s.decoding.get(why);
+        s.decoding = {};
+        if (!s.ad->picture) {
+            logOnce("house ad \"" + s.ad->housePicture + "\" could not be read: " + why);
+            return close(ShowResult::Failed);
+        }
+    }
     const Creative& ad = *s.ad;
     s.t += std::max(realSeconds, 0.0f);
     clock_ += std::max(realSeconds, 0.0f); // loads go on meanwhile

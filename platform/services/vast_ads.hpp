@@ -122,9 +122,6 @@ private:
     std::set<std::string> logged_;
     std::uint64_t nextAd_ = 1;
     mutable std::atomic<unsigned> houseTurn_{0};
-    // Every placement may hold the same house creative: one decoded copy.
-    mutable std::mutex houseMutex_;
-    mutable std::map<std::string, std::weak_ptr<const PictureData>> housePictures_;
 
     std::mutex doneMutex_;
     std::vector<std::function<void()>> done_; // worker results, run on the main thread

@@ -58,11 +58,8 @@ TEST(MixLimiterTest, HoldsTheCeilingAndRecoversAfterwards) {
     EXPECT_NEAR(std::abs(s[2 * 1999]), 0.25f, 1e-3f) << "the level comes back";
 }
 
-TEST(MixTest, ManyLoudSoundsAtOnceNeverClipTheCapturedOutput) {
-    const auto dir = std::filesystem::temp_directory_path() / ("eb_mix_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    // Near full scale, 440 Hz.
-    test::writeWav(dir / "Sounds" / "loud.wav", 1.0f, 32000, 2 * 3.14159265f * 440 / 48000, 48000);
+// Plays what `start` starts on a mixer writing to a file; the device's raw float samples.
+template <class Start> std::vector<float> capturedMix(const std::filesystem::path& dir, Start start) {
     const auto capture = dir / "mix.raw";
     {
         ScopedEnv driver("SDL_AUDIODRIVER", "disk");
@@ -70,8 +67,61 @@ TEST(MixTest, ManyLoudSoundsAtOnceNeverClipTheCapturedOutput) {
         ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
         AudioSystem audio;
         audio.init();
-        ASSERT_TRUE(audio.live());
+        if (!audio.live()) return {};
         audio.setRoot(dir);
+        auto players = start(audio);
+        SDL_Delay(150);
+        audio.shutdown();
+    }
+    std::ifstream in(capture, std::ios::binary | std::ios::ate);
+    auto bytes = static_cast<std::size_t>(in.tellg());
+    in.seekg(0);
+    std::vector<float> mix(bytes / sizeof(float), 0.0f);
+    in.read(reinterpret_cast<char*>(mix.data()), static_cast<std::streamsize>(mix.size() * sizeof(float)));
+    return mix;
+}
+
+TEST(MixTest, AClipOfAnotherRateAndChannelsKeepsItsLengthAndLoudness) {
+    const auto dir = std::filesystem::temp_directory_path() / ("eb_mix_rate_" + std::to_string(::getpid()));
+    // A tenth of a second at 44.1 kHz mono, 441 Hz at half scale; the device runs 48 kHz stereo.
+    const float amplitude = 16384;
+    test::writeWav(dir / "Sounds" / "tone.wav", 0.1f, amplitude, 2 * 3.14159265f * 441 / 44100, 44100);
+    float seconds = 0;
+    auto mix = capturedMix(dir, [&](AudioSystem& audio) {
+        auto p = std::make_unique<AudioPlayer>(audio);
+        p->setClip(audio.loadClip("Sounds/tone"));
+        if (p->clip()) seconds = p->clip()->seconds;
+        p->play();
+        return p;
+    });
+    std::filesystem::remove_all(dir);
+    ASSERT_GT(mix.size(), 2 * 48000u / 10) << "the mix was captured";
+    EXPECT_NEAR(seconds, 0.1f, 0.002f);
+    // Where the tone is heard, both sides alike.
+    std::size_t first = mix.size(), last = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i + 1 < mix.size(); i += 2) {
+        EXPECT_FLOAT_EQ(mix[i], mix[i + 1]);
+        if (std::abs(mix[i]) < 1e-3f) continue;
+        first = std::min(first, i / 2);
+        last = i / 2;
+    }
+    ASSERT_LT(first, last);
+    for (std::size_t f = first; f <= last; ++f)
+        sum += static_cast<double>(mix[2 * f]) * mix[2 * f];
+    const double heard = static_cast<double>(last - first + 1) / 48000.0;
+    EXPECT_NEAR(heard, 0.1, 0.002) << "played at its own speed";
+    EXPECT_NEAR(std::sqrt(sum / static_cast<double>(last - first + 1)), amplitude / 32768 / std::sqrt(2.0),
+                0.01)
+        << "as loud as it was written";
+}
+
+TEST(MixTest, ManyLoudSoundsAtOnceNeverClipTheCapturedOutput) {
+    const auto dir = std::filesystem::temp_directory_path() / ("eb_mix_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // Near full scale, 440 Hz.
+    test::writeWav(dir / "Sounds" / "loud.wav", 1.0f, 32000, 2 * 3.14159265f * 440 / 48000, 48000);
+    auto mix = capturedMix(dir, [](AudioSystem& audio) {
         std::vector<std::unique_ptr<AudioPlayer>> players;
         for (int i = 0; i < 8; ++i) {
             players.push_back(std::make_unique<AudioPlayer>(audio));
@@ -79,15 +129,8 @@ TEST(MixTest, ManyLoudSoundsAtOnceNeverClipTheCapturedOutput) {
             players.back()->setLoop(true);
             players.back()->play();
         }
-        SDL_Delay(150);
-        audio.shutdown();
-    }
-    // The capture holds the device's raw float samples.
-    std::ifstream in(capture, std::ios::binary | std::ios::ate);
-    auto bytes = static_cast<std::size_t>(in.tellg());
-    in.seekg(0);
-    std::vector<float> mix(bytes / sizeof(float), 0.0f);
-    in.read(reinterpret_cast<char*>(mix.data()), static_cast<std::streamsize>(mix.size() * sizeof(float)));
+        return players;
+    });
     std::filesystem::remove_all(dir);
     ASSERT_GT(mix.size(), 48000u) << "at least half a second of mix";
     float peak = 0;

@@ -132,6 +132,15 @@ protected:
         return true;
     }
 
+    // The creative the overlay draws now, if any.
+    static eb::Picture drawnPicture(const VastAds& ads) {
+        eb::DrawList list;
+        ads.drawOverlay(list, 1280, 720);
+        for (auto& e : list.ui)
+            if (auto* img = std::get_if<eb::UiImage>(&e); img && img->picture) return img->picture;
+        return nullptr;
+    }
+
     ebtest::Harness h;
     std::mutex mutex;
     std::vector<std::string> hits;
@@ -224,11 +233,17 @@ TEST_F(VastAdsTest, NoServerOrNoFillShowsAHouseAdThatFinishesOnlyAtItsEnd) {
         EXPECT_TRUE(ads->houseFilled("video"));
         std::optional<ShowResult> result;
         ads->show(*ads->placementContent("video"), [&](ShowResult r) { result = r; });
+        ASSERT_TRUE(until([&] { return drawnPicture(*ads) != nullptr; }))
+            << "the house ad's picture is drawn";
         for (int i = 0; i < 30; ++i)
             turn({1, 1}, true);
         EXPECT_TRUE(ads->presenting()) << "a house ad cannot be tapped away";
+        std::weak_ptr<const eb::PictureData> shown = drawnPicture(*ads);
+        EXPECT_EQ(shown.lock()->width, 128); // gem.png
         ASSERT_TRUE(until([&] { return result.has_value(); }));
         EXPECT_EQ(*result, ShowResult::Finished);
+        turn();
+        EXPECT_TRUE(shown.expired()) << "the picture goes with the ad";
     }
     ASSERT_TRUE(until([&] { return heard("nofill=303"); }));
 }
@@ -289,6 +304,22 @@ TEST_F(VastAdsTest, AnswersThatAreNotAdsFallBackToHouseAdsAndAreLoggedOnce) {
     }
 }
 
+TEST_F(VastAdsTest, AHouseAdWhosePictureDoesNotDecodeFailsItsShowAndIsLoggedOnce) {
+    h.writeFile("ads/house.png", "not a picture");
+    VastAds* ads = install("");
+    ads->initialize("1", false);
+    eb::log::startCapture();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(until([&] { return ads->isReady("video"); }));
+        std::optional<ShowResult> result;
+        ads->show(*ads->placementContent("video"), [&](ShowResult r) { result = r; });
+        ASSERT_TRUE(until([&] { return result.has_value(); }));
+        EXPECT_EQ(*result, ShowResult::Failed);
+    }
+    EXPECT_EQ(h.logText().find("could not be read"), h.logText().rfind("could not be read")) << h.logText();
+    EXPECT_NE(h.logText().find("house ad \"ads/house.png\" could not be read"), std::string::npos);
+}
+
 TEST_F(VastAdsTest, AShowOfContentNoLongerLoadedFails) {
     VastAds* ads = install("");
     ads->initialize("1", false);
@@ -320,13 +351,8 @@ TEST_F(VastAdsTest, AVideoCreativePlaysWithItsSoundOverTheDuckedGame) {
     ads->show(*ads->placementContent("video"), [&](ShowResult r) { result = r; });
     turn();
     EXPECT_FLOAT_EQ(audio.duckDb(), -24.0f);
-    eb::DrawList list;
-    ads->drawOverlay(list, 1280, 720);
-    bool picture = false;
-    for (auto& e : list.ui)
-        if (auto* img = std::get_if<eb::UiImage>(&e); img && img->picture)
-            picture = img->picture->width == 160;
-    EXPECT_TRUE(picture) << "the video's picture is drawn";
+    eb::Picture picture = drawnPicture(*ads);
+    EXPECT_TRUE(picture && picture->width == 160) << "the video's picture is drawn";
     ASSERT_TRUE(until([&] { return result.has_value(); }));
     EXPECT_EQ(*result, ShowResult::Finished);
     EXPECT_FLOAT_EQ(audio.duckDb(), 0.0f);
