@@ -116,7 +116,14 @@ public:
             eb::PresentSystem::liveAudioForNewSystems = true;
             system_->startAudio();
         }
-        if (icon_.valid()) setIcon();
+        // The icon is decoded once the first frame is up (on two cores a worker
+        // decoding it slows the first frame) and set once it is ready.
+        if (!iconFile_.empty()) {
+            icon_ = eb::decodePictureLater(std::move(iconFile_), "icon");
+            iconFile_.clear();
+        } else if (icon_.ready()) {
+            setIcon();
+        }
         auto now = Clock::now();
         // Smoothed figures for the developer overlay; the frame's time is its work, not the cap's wait.
         float frame = std::chrono::duration<float, std::milli>(now - frameStart_).count() -
@@ -157,9 +164,8 @@ private:
         if (std::filesystem::exists(font)) renderer_.text().setFont(font);
         profile.step("font");
         eb::installDeviceHandlers(engine.device(), *rumble_);
-        // Decoded while the first frame is made, shown once it is up.
         auto icon = engine.options().contentDir / "Sprites" / "icon.png";
-        if (std::filesystem::exists(icon)) icon_ = eb::decodePictureLater(icon, "icon");
+        if (std::filesystem::exists(icon)) iconFile_ = icon;
         profile.step("devices");
     }
 
@@ -257,6 +263,7 @@ private:
     bool overlayOn_ = false;
     bool inspectorOn_ = false;
     eb::Inspector inspector_;
+    std::filesystem::path iconFile_; // decoded after the first frame
     eb::PendingPicture icon_;
     eb::FrameTimes pacing_;
     Clock::time_point frameStart_, lastPresent_;
