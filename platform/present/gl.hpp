@@ -31,6 +31,7 @@
     X(PFNGLDELETESHADERPROC, DeleteShader)                                                                   \
     X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                                                 \
     X(PFNGLATTACHSHADERPROC, AttachShader)                                                                   \
+    X(PFNGLDETACHSHADERPROC, DetachShader)                                                                   \
     X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                                     \
     X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                                                   \
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                                                         \

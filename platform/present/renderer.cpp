@@ -86,6 +86,9 @@ GLuint link(bool gles, const char* vs, const char* fs, std::string& error, const
     gl::AttachShader(p, v);
     gl::AttachShader(p, f);
     gl::LinkProgram(p);
+    // Detached, the shaders (and the compiler's copy of them) really go.
+    gl::DetachShader(p, v);
+    gl::DetachShader(p, f);
     gl::DeleteShader(v);
     gl::DeleteShader(f);
     GLint ok = 0;

@@ -80,7 +80,9 @@ private:
     std::list<Entry> lru_; // most recent first
     std::unordered_map<std::string, std::list<Entry>::iterator> entries_;
     std::uint64_t frame_ = 0;
-    int maxIdleFrames_ = 300;
+    // A counter makes a new text every frame: its old ones go after a second
+    // (not five), which keeps a run's text textures to a few hundred kilobytes.
+    int maxIdleFrames_ = 60;
     std::size_t maxEntries_ = 512;
     int rasterisedThisFrame_ = 0;
     std::uint64_t rasterisedTotal_ = 0;
