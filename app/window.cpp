@@ -47,9 +47,7 @@ public:
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         profile.step("game controllers");
         rumble_ = std::make_unique<eb::ControllerRumble>();
-        SDL_DisplayMode mode{};
-        if (SDL_GetWindowDisplayMode(window_.sdl(), &mode) == 0 && mode.refresh_rate > 0)
-            pacing_.setInterval(1000.0f / static_cast<float>(mode.refresh_rate));
+        pacing_.setInterval(static_cast<float>(window_.displayInterval() * 1000.0));
         // A log that cannot be written is reported; the game runs on without it.
         std::string why;
         if (!frameTimes.empty() && !pacing_.logTo(frameTimes, why))

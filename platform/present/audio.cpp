@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace eb {
 
@@ -50,25 +49,19 @@ struct Mixer {
     EB_MIX_FUNCTIONS(EB_LAZY_POINTER)
 };
 
-Mixer loaded;
+lazy::Library<Mixer> library("libSDL2_mixer-2.0.so.0",
+                             [](void* lib, const char* soname, Mixer& api, std::string& problem) {
+                                 EB_MIX_FUNCTIONS(EB_LAZY_BIND)
+                             });
 
 // Whether SDL_mixer could be opened; tried once.
 bool mixerLibrary(std::string& why) {
-    static std::once_flag once;
-    static std::string problem;
-    std::call_once(once, [] {
-        void* lib = lazy::open("libSDL2_mixer-2.0.so.0", problem);
-        if (!lib) return;
-        Mixer& api = loaded;
-        EB_MIX_FUNCTIONS(EB_LAZY_BIND)
-    });
-    why = problem;
-    return problem.empty();
+    return library.open(why) != nullptr;
 }
 
 // Only reached with a mixer open, or samples that one made.
 const Mixer& mix() {
-    return loaded;
+    return library.api();
 }
 
 } // namespace

@@ -13,9 +13,9 @@ void* open(const char* soname, std::string& why) {
     return lib;
 }
 
-void* symbol(void* library, const char* name, std::string& why) {
+void* symbol(void* library, const char* soname, const char* name, std::string& why) {
     void* s = ::dlsym(library, name);
-    if (!s && why.empty()) why = std::string("the library lacks ") + name;
+    if (!s && why.empty()) why = std::string(soname) + " lacks " + name;
     return s;
 }
 

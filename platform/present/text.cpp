@@ -9,7 +9,6 @@
 #include <SDL_ttf.h>
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 namespace eb {
 
@@ -30,25 +29,16 @@ struct TtfApi {
     EB_TTF_FUNCTIONS(EB_LAZY_POINTER)
 };
 
-TtfApi api;
-
 // SDL_ttf (with FreeType and HarfBuzz) is opened with the first text cache,
-// that is with the first window; null with `why` set when it cannot be.
-const TtfApi* openTtf(std::string& why) {
-    static std::once_flag once;
-    static std::string problem;
-    std::call_once(once, [] {
-        void* lib = lazy::open("libSDL2_ttf-2.0.so.0", problem);
-        if (!lib) return;
-        EB_TTF_FUNCTIONS(EB_LAZY_BIND)
-    });
-    why = problem;
-    return problem.empty() ? &api : nullptr;
-}
+// that is with the first window.
+lazy::Library<TtfApi> library("libSDL2_ttf-2.0.so.0",
+                              [](void* lib, const char* soname, TtfApi& api, std::string& problem) {
+                                  EB_TTF_FUNCTIONS(EB_LAZY_BIND)
+                              });
 
 // Only reached once a text cache has opened the library.
 const TtfApi& ttf() {
-    return api;
+    return library.api();
 }
 
 } // namespace
@@ -70,7 +60,7 @@ std::filesystem::path TextCache::defaultFontPath() {
 
 TextCache::TextCache(std::filesystem::path fontFile) {
     std::string why;
-    if (!openTtf(why))
+    if (!library.open(why))
         log::error("Text rendering could not start: SDL_ttf: " + why);
     else if (ttf().TTF_Init() == 0)
         ttfInit_ = true;

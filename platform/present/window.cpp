@@ -35,12 +35,11 @@ bool Window::open(const WindowConfig& config, std::string* error) {
 
     if (SDL_GL_SetSwapInterval(config.vsync ? -1 : 0) != 0 && config.vsync) SDL_GL_SetSwapInterval(1);
     fullscreen_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (config.vsync) {
-        SDL_DisplayMode mode{};
-        const int hz =
-            SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-        pacing_.setInterval(1.0 / hz);
-    }
+    SDL_DisplayMode mode{};
+    const int hz =
+        SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    displayInterval_ = 1.0 / hz;
+    if (config.vsync) pacing_.setInterval(displayInterval_);
     updateDrawableSize();
     log::info("Window " + std::to_string(drawableW_) + "x" + std::to_string(drawableH_) + " on " +
               SDL_GetCurrentVideoDriver() + ", " + reinterpret_cast<const char*>(gl::GetString(GL_VERSION)) +

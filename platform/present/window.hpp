@@ -107,6 +107,8 @@ public:
     std::uint64_t frames() const { return frames_; }
     // Seconds the last present() waited to honour the frame-rate cap.
     double capWait() const { return capWait_; }
+    // Seconds between the display's refreshes (60 Hz when it does not say).
+    double displayInterval() const { return displayInterval_; }
     // Whether frames are paced by the game at the display's rate (vsync has no effect).
     bool selfPaced() const { return pacing_.active(); }
 
@@ -136,6 +138,7 @@ private:
     std::uint64_t nextFrameTicks_ = 0;
     std::uint64_t lastCapEnd_ = 0;
     double capWait_ = 0;
+    double displayInterval_ = 1.0 / 60;
     SelfPacing pacing_;
     std::filesystem::path screenshotPath_;
 };
