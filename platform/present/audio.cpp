@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 namespace eb {
 
@@ -179,19 +180,54 @@ Mix_Chunk* loadWav(const std::string& file) {
     return chunk;
 }
 
-// Length of a WAV from its header, for the silent clock when no mixer runs.
-float wavSeconds(const std::filesystem::path& file) {
-    SDL_AudioSpec format;
-    Uint8* buf = nullptr;
-    Uint32 len = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &format, &buf, &len)) return 0;
-    SDL_FreeWAV(buf);
-    int frame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
-    return frame > 0 && format.freq > 0 ? static_cast<float>(len) / static_cast<float>(frame * format.freq)
-                                        : 0.0f;
-}
-
 } // namespace
+
+// Read from the chunks' headers, never the samples: the silent clock asks it
+// of every clip, and a headless run opens no SDL for it.
+float wavSeconds(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(file, ec);
+    if (!in || ec) return 0;
+    auto u16 = [](const unsigned char* p) { return static_cast<std::uint32_t>(p[0] | p[1] << 8); };
+    auto u32 = [&](const unsigned char* p) { return u16(p) | u16(p + 2) << 16; };
+    unsigned char head[12];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return 0;
+    std::uint32_t tag = 0, rate = 0, byteRate = 0, block = 0;
+    std::uint64_t frames = 0; // from a "fact" chunk: compressed formats say their length there
+    for (std::uint64_t at = sizeof head; at + 8 <= size;) {
+        unsigned char chunk[8], fmt[26] = {};
+        if (!in.seekg(static_cast<std::streamoff>(at)) || !in.read(reinterpret_cast<char*>(chunk), 8))
+            return 0;
+        const std::uint64_t length = u32(chunk + 4);
+        at += 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (length < 16 || !in.read(reinterpret_cast<char*>(fmt),
+                                        static_cast<std::streamsize>(std::min<std::uint64_t>(length, 26))))
+                return 0;
+            tag = u16(fmt);
+            rate = u32(fmt + 4);
+            byteRate = u32(fmt + 8);
+            block = u16(fmt + 12);
+            if (tag == 0xFFFE && length >= 26) tag = u16(fmt + 24); // extensible: the sub-format's tag
+        } else if (std::memcmp(chunk, "fact", 4) == 0 && length >= 4) {
+            if (!in.read(reinterpret_cast<char*>(fmt), 4)) return 0;
+            frames = u32(fmt);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (rate == 0) return 0; // no format before the samples
+            // A file cut short (or written while streaming) holds what it holds.
+            const std::uint64_t bytes = std::min(length, size - at);
+            const bool pcm = tag == 1 || tag == 3;
+            if (pcm) return block ? static_cast<float>(static_cast<double>(bytes / block) / rate) : 0.0f;
+            if (frames) return static_cast<float>(static_cast<double>(frames) / rate);
+            return byteRate ? static_cast<float>(static_cast<double>(bytes) / byteRate) : 0.0f;
+        }
+        at += length + (length & 1); // chunks are padded to an even size
+    }
+    return 0;
+}
 
 void MixLimiter::process(float* samples, int frames, int channels, int rate) {
     const float recover =

@@ -28,6 +28,9 @@ inline constexpr float kSilentDb = -80.0f;
 // 10^(dB/20), with kSilentDb and below exactly 0.
 float dbToLinear(float db);
 
+// A WAV file's length in seconds from its header; 0 when it is not one.
+float wavSeconds(const std::filesystem::path& file);
+
 // The last stage of the mix: a peak limiter with an instant attack and a
 // smooth release, so that many sounds at once duck together instead of
 // clipping. Runs on the mixer's float output, which does not clip by itself.

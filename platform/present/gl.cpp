@@ -8,6 +8,7 @@ namespace eb::gl {
 
 #define EB_GL_DEFINE(type, name) type name = nullptr;
 EB_GL_FUNCTIONS(EB_GL_DEFINE)
+EB_GL_OPTIONAL_FUNCTIONS(EB_GL_DEFINE)
 #undef EB_GL_DEFINE
 
 namespace {
@@ -24,6 +25,9 @@ bool load(const char** missing) {
     }
     EB_GL_FUNCTIONS(EB_GL_LOAD)
 #undef EB_GL_LOAD
+#define EB_GL_LOAD_OPTIONAL(type, name) name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));
+    EB_GL_OPTIONAL_FUNCTIONS(EB_GL_LOAD_OPTIONAL)
+#undef EB_GL_LOAD_OPTIONAL
     g_loaded = true;
     return true;
 }

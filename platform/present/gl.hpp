@@ -68,10 +68,18 @@
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                                 \
     X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)
 
+// Entry points a GL 3.3 driver may lack (core since GL 4.1 and GLES 3.0, before
+// that extensions): null then, and callers do without.
+#define EB_GL_OPTIONAL_FUNCTIONS(X)                                                                          \
+    X(PFNGLGETPROGRAMBINARYPROC, GetProgramBinary)                                                           \
+    X(PFNGLPROGRAMBINARYPROC, ProgramBinary)                                                                 \
+    X(PFNGLRELEASESHADERCOMPILERPROC, ReleaseShaderCompiler)
+
 namespace eb::gl {
 
 #define EB_GL_DECLARE(type, name) extern type name;
 EB_GL_FUNCTIONS(EB_GL_DECLARE)
+EB_GL_OPTIONAL_FUNCTIONS(EB_GL_DECLARE)
 #undef EB_GL_DECLARE
 
 // Needs a current context. Returns false (and names the first missing entry

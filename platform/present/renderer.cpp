@@ -307,6 +307,10 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
         return false;
     }
 
+    // All programs are made: the compiler's working state can go (Mesa keeps
+    // several megabytes of it from the first compile on). A later compile
+    // brings it back.
+    if (gl::ReleaseShaderCompiler) gl::ReleaseShaderCompiler();
     mesh.locate();
     sky.locate();
     particleViewProj = gl::GetUniformLocation(particleProg, "uViewProj");

@@ -4,7 +4,6 @@
 #include "platform/core/log.hpp"
 #include "platform/present/gl.hpp"
 
-#include <SDL.h>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -12,10 +11,6 @@
 namespace eb::shader_cache {
 
 namespace {
-
-// Core since GL 4.1 and GLES 3.0; on GL 3.3 they come with ARB_get_program_binary.
-using GetProgramBinaryFn = void(APIENTRYP)(GLuint, GLsizei, GLsizei*, GLenum*, void*);
-using ProgramBinaryFn = void(APIENTRYP)(GLuint, GLenum, const void*, GLsizei);
 
 constexpr char kMagic[8] = {'E', 'B', 'S', 'H', 'A', 'D', 'E', 'R'};
 constexpr std::uint32_t kLayout = 1;
@@ -40,8 +35,6 @@ struct Pending {
 struct State {
     std::filesystem::path folder;
     bool probed = false, usable = false;
-    GetProgramBinaryFn getBinary = nullptr;
-    ProgramBinaryFn putBinary = nullptr;
     std::uint64_t driver = 0;
     std::vector<Pending> pending;
     Counts counts;
@@ -82,9 +75,7 @@ bool usable() {
     GLint formats = 0;
     gl::GetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
     gl::GetError(); // an old driver may not know the query
-    s.getBinary = reinterpret_cast<GetProgramBinaryFn>(SDL_GL_GetProcAddress("glGetProgramBinary"));
-    s.putBinary = reinterpret_cast<ProgramBinaryFn>(SDL_GL_GetProcAddress("glProgramBinary"));
-    s.usable = formats > 0 && s.getBinary && s.putBinary;
+    s.usable = formats > 0 && gl::GetProgramBinary && gl::ProgramBinary;
     std::string identity = std::string(glString(GL_VENDOR)) + '\n' + glString(GL_RENDERER) + '\n' +
                            glString(GL_VERSION) + '\n' + glString(GL_SHADING_LANGUAGE_VERSION);
     s.driver = fnv(identity);
@@ -128,7 +119,7 @@ unsigned load(const std::string& vertex, const std::string& fragment) {
     GLuint program = 0;
     if (valid) {
         program = gl::CreateProgram();
-        s.putBinary(program, h.format, payload, static_cast<GLsizei>(h.size));
+        gl::ProgramBinary(program, h.format, payload, static_cast<GLsizei>(h.size));
         GLint ok = 0;
         gl::GetProgramiv(program, GL_LINK_STATUS, &ok);
         // A driver may refuse a binary it made itself (after an update, say).
@@ -154,7 +145,7 @@ void store(unsigned program, const std::string& vertex, const std::string& fragm
     std::string bytes(sizeof(Header) + static_cast<std::size_t>(size), '\0');
     GLsizei got = 0;
     GLenum format = 0;
-    s.getBinary(program, size, &got, &format, bytes.data() + sizeof(Header));
+    gl::GetProgramBinary(program, size, &got, &format, bytes.data() + sizeof(Header));
     if (gl::GetError() != GL_NO_ERROR || got <= 0) return;
     bytes.resize(sizeof(Header) + static_cast<std::size_t>(got));
     Header h{};

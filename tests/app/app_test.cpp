@@ -223,8 +223,7 @@ TEST(AppExecutable, HeadlessRunsLoadNoPresentationOrOnlineLibraries) {
                               (dir / "data").string(),
                           status);
     ASSERT_EQ(status, 0) << out;
-    ASSERT_NE(out.find("libSDL2-2.0.so"), std::string::npos) << "LD_DEBUG gave no list of libraries";
-    for (const char* lib :
-         {"libSDL2_ttf", "libSDL2_image", "libSDL2_mixer", "libavcodec", "libcurl", "libGL"})
+    ASSERT_NE(out.find("libstdc++.so"), std::string::npos) << "LD_DEBUG gave no list of libraries";
+    for (const char* lib : {"libSDL2", "libavcodec", "libcurl", "libGL"})
         EXPECT_EQ(out.find(lib), std::string::npos) << lib << " was loaded by a headless run";
 }

@@ -1,8 +1,10 @@
 #include "platform/core/log.hpp"
 #include "platform/present/audio.hpp"
 #include "tests/present/wav.hpp"
+#include "tests/support/harness.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include <SDL.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -191,6 +193,73 @@ TEST_F(Audio, WithoutADeviceItRunsSilentWithTheSameState) {
     EXPECT_EQ(src.outputVolume(), 0.0f);
     EXPECT_EQ(audio.played().size(), 1u);
     EXPECT_EQ(warnings(), 1);
+}
+
+// A WAV's chunks as bytes: `chunks` go between the header and the samples.
+std::string wavFile(std::uint16_t tag, int channels, int rate, int bits, std::uint32_t dataBytes,
+                    const std::string& chunks = "", std::uint32_t claimedData = 0) {
+    auto le = [](std::uint32_t v, int n) {
+        std::string b;
+        for (int i = 0; i < n; ++i)
+            b += static_cast<char>(v >> (8 * i) & 0xFF);
+        return b;
+    };
+    const int block = channels * bits / 8;
+    std::string fmt = le(tag, 2) + le(static_cast<std::uint32_t>(channels), 2) +
+                      le(static_cast<std::uint32_t>(rate), 4) +
+                      le(static_cast<std::uint32_t>(rate * block), 4) +
+                      le(static_cast<std::uint32_t>(block), 2) + le(static_cast<std::uint32_t>(bits), 2);
+    if (tag == 0xFFFE)
+        fmt += le(22, 2) + le(static_cast<std::uint32_t>(bits), 2) + le(3, 4) + le(3, 2) +
+               std::string(14, '\0'); // float sub-format
+    std::string body = "WAVEfmt " + le(static_cast<std::uint32_t>(fmt.size()), 4) + fmt + chunks + "data" +
+                       le(claimedData ? claimedData : dataBytes, 4) + std::string(dataBytes, '\0');
+    return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+TEST(WavLength, ReadFromTheHeaderWhateverTheLayout) {
+    const std::string oddChunk = std::string("LIST") + '\x03' + std::string(3, '\0') + "abc" + '\0';
+    const std::string fact =
+        std::string("fact") + '\x04' + std::string(3, '\0') + "\x22\x56" + std::string(2, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        float seconds;
+    } cases[] = {
+        {"16-bit stereo", wavFile(1, 2, 44100, 16, 44100 * 4), 1.0f},
+        {"an odd-sized chunk before the samples", wavFile(1, 1, 22050, 16, 22050, oddChunk), 0.5f},
+        {"extensible float", wavFile(0xFFFE, 2, 48000, 32, 48000 * 8 / 4), 0.25f},
+        {"compressed, its length in a fact chunk", wavFile(0x11, 1, 22050, 4, 6000, fact), 22050 / 22050.0f},
+        {"cut short: counts what is there", wavFile(1, 1, 8000, 16, 8000, "", 80000), 0.5f},
+        {"not a WAV", "OggS" + std::string(60, '\0'), 0},
+        {"samples before any format", "RIFF" + std::string(4, '\0') + "WAVEdata" + std::string(12, '\0'), 0},
+        {"empty", "", 0},
+    };
+    ebtest::TempDir dir("wav_length");
+    for (const auto& c : cases) {
+        const auto file = dir / "clip.wav";
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        EXPECT_NEAR(wavSeconds(file), c.seconds, 1e-4f) << c.what;
+    }
+    EXPECT_EQ(wavSeconds(dir / "missing.wav"), 0) << "a missing file";
+}
+
+// The game's own sounds, against SDL's decoder.
+TEST(WavLength, AgreesWithDecodingEveryGameSound) {
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ebtest::gameContentDir())) {
+        if (entry.path().extension() != ".wav") continue;
+        SDL_AudioSpec spec;
+        Uint8* samples = nullptr;
+        Uint32 length = 0;
+        ASSERT_TRUE(SDL_LoadWAV(entry.path().c_str(), &spec, &samples, &length)) << entry.path();
+        SDL_FreeWAV(samples);
+        const float decoded = static_cast<float>(length) / static_cast<float>(SDL_AUDIO_BITSIZE(spec.format) /
+                                                                              8 * spec.channels * spec.freq);
+        EXPECT_NEAR(wavSeconds(entry.path()), decoded, 1e-3f) << entry.path();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace
