@@ -175,8 +175,8 @@ static int runGame(int argc, char** argv) {
         r.presses = centrePresses(setup, r.presses, r.dt, frames, attempts);
         r.version = Replay::kVersion;
         r.frames += 30; // room for a win a few frames later
-        std::string err = eb::writeFileAtomic(opt.centre, r.serialize());
-        if (!err.empty()) return fail(err, 1);
+        std::string err;
+        if (!eb::writeFileAtomic(opt.centre, r.serialize(), &err)) return fail(err, 1);
         std::fprintf(stderr, "centre: %s after %d plays\n", r.scene.c_str(), attempts);
         return 0;
     }
@@ -205,8 +205,8 @@ static int runGame(int argc, char** argv) {
             autoplay(setup, opt.dt.value_or(1.0 / 60.0), opt.frames < 0 ? 60 * 300 : opt.frames);
         std::fprintf(stderr, "autoplay: %s after %d attempts, %zu presses\n", r.message.c_str(), r.attempts,
                      r.replay.presses.size());
-        std::string err = eb::writeFileAtomic(opt.autoplay, r.replay.serialize());
-        if (!err.empty()) return fail(err, 1);
+        std::string err;
+        if (!eb::writeFileAtomic(opt.autoplay, r.replay.serialize(), &err)) return fail(err, 1);
         return r.won ? 0 : 1;
     }
 
@@ -273,8 +273,9 @@ static int runGame(int argc, char** argv) {
     if (shotFailed) eb::log::error("Screenshot failed: " + error);
     engine.prefs().flush();
     if (!opt.record.empty()) {
-        std::string err = eb::writeFileAtomic(opt.record, recording.serialize());
-        if (!err.empty()) eb::log::error("Cannot write the recording: " + err);
+        std::string err;
+        if (!eb::writeFileAtomic(opt.record, recording.serialize(), &err))
+            eb::log::error("Cannot write the recording: " + err);
     }
     if (opt.dumpPrefs) std::fputs(engine.prefs().dump().c_str(), stdout);
     eb::services::installAds(nullptr); // its workers stop while the engine still stands

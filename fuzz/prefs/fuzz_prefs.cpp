@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(dir);
     const fs::path file = dir / "prefs.json";
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    if (!eb::writeFileAtomic(file, bytes).empty()) return 0;
+    if (!eb::writeFileAtomic(file, bytes)) return 0;
 
     eb::Prefs p;
     p.expectType("GemScore", eb::Prefs::Type::Int);

@@ -40,7 +40,7 @@ private:
     void startOnce(int& counter, const eb::AssetRef<eb::AudioClip>& track, const std::string& logLine);
     void playFromStart(const eb::AssetRef<eb::AudioClip>& track);
     int W1 = 0, W2 = 0, W3 = 0, W4 = 0, B1 = 0;
-    int I1 = 0;
+    [[maybe_unused]] int I1 = 0; // kept with the others, though nothing counts it
 };
 
 // Spawns the music object of the current level's world and removes the

@@ -27,13 +27,15 @@ void SaveLoad::Saving() {
 
     const auto path = filePath();
     std::string error;
+    bool written = false;
     try {
-        error = sf::writeSaveFile(
-            path, data, eb::engine().setting("saveLibraryName", std::string(sf::kDefaultLibraryName)));
+        written = sf::writeSaveFile(
+            path, data, eb::engine().setting("saveLibraryName", std::string(sf::kDefaultLibraryName)),
+            &error);
     } catch (const std::exception& e) {
         error = e.what(); // a catalogue the format cannot hold
     }
-    if (!error.empty())
+    if (!written)
         throw SaveWriteError("Saving " + path.string() + " failed (" + error +
                              "); the previous file is unchanged");
     eb::log::info("Saved!");

@@ -9,12 +9,17 @@
 
 namespace eb {
 
-std::string writeFileAtomic(const std::filesystem::path& path, const void* data, std::size_t size) {
+bool writeFileAtomic(const std::filesystem::path& path, const void* data, std::size_t size,
+                     std::string* why) {
+    auto fail = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     std::string tmp = path.string() + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot create " + tmp + ": " + std::strerror(errno);
+    if (fd < 0) return fail("cannot create " + tmp + ": " + std::strerror(errno));
     const char* p = static_cast<const char*>(data);
     std::size_t left = size;
     while (left > 0) {
@@ -24,7 +29,7 @@ std::string writeFileAtomic(const std::filesystem::path& path, const void* data,
             std::string err = "cannot write " + tmp + ": " + std::strerror(errno);
             ::close(fd);
             ::unlink(tmp.c_str());
-            return err;
+            return fail(std::move(err));
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -36,12 +41,12 @@ std::string writeFileAtomic(const std::filesystem::path& path, const void* data,
     if (!synced || !closed) {
         std::string err = "cannot flush " + tmp + ": " + std::strerror(synced ? errno : syncErrno);
         ::unlink(tmp.c_str());
-        return err;
+        return fail(std::move(err));
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::string err = "cannot replace " + path.string() + ": " + std::strerror(errno);
         ::unlink(tmp.c_str());
-        return err;
+        return fail(std::move(err));
     }
     // Make the rename itself durable.
     if (path.has_parent_path()) {
@@ -51,7 +56,7 @@ std::string writeFileAtomic(const std::filesystem::path& path, const void* data,
             ::close(dfd);
         }
     }
-    return {};
+    return true;
 }
 
 namespace {

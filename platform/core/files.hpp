@@ -10,14 +10,16 @@ namespace eb {
 
 // Writes `bytes` to `path` so that a crash at any moment leaves either the old
 // file or the new one: temporary file in the same folder, flush, fsync, rename.
-// Returns an empty string on success, otherwise what went wrong.
-std::string writeFileAtomic(const std::filesystem::path& path, const void* data, std::size_t size);
-inline std::string writeFileAtomic(const std::filesystem::path& path, const std::string& bytes) {
-    return writeFileAtomic(path, bytes.data(), bytes.size());
+// Whether it worked; what went wrong in `why` when it did not.
+bool writeFileAtomic(const std::filesystem::path& path, const void* data, std::size_t size,
+                     std::string* why = nullptr);
+inline bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes,
+                            std::string* why = nullptr) {
+    return writeFileAtomic(path, bytes.data(), bytes.size(), why);
 }
-inline std::string writeFileAtomic(const std::filesystem::path& path,
-                                   const std::vector<std::uint8_t>& bytes) {
-    return writeFileAtomic(path, bytes.data(), bytes.size());
+inline bool writeFileAtomic(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                            std::string* why = nullptr) {
+    return writeFileAtomic(path, bytes.data(), bytes.size(), why);
 }
 
 // The most a file of each kind may hold. Anything larger is refused before it

@@ -191,9 +191,10 @@ bool Prefs::flush() {
         dirty_ = false;
         return true;
     }
-    std::string err = writeFileAtomic(file_, text);
+    std::string err;
+    const bool written = writeFileAtomic(file_, text, &err);
     auto now = std::chrono::steady_clock::now();
-    if (!err.empty()) {
+    if (!written) {
         if (!failing_) log::error("Cannot save preferences: " + err);
         failing_ = true;
         retryAfter_ = std::min<std::chrono::steady_clock::duration>(

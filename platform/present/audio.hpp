@@ -137,7 +137,7 @@ private:
     bool readSamples(SoundClipData& clip);
     void carryOver(std::unordered_map<std::string, SoundClip> loaded, std::vector<Voice> waiting);
 
-    bool device_ = false, mixerOpen_ = false, sdlAudio_ = false, paused_ = false;
+    bool device_ = false, mixerOpen_ = false, paused_ = false;
     MixLimiter limiter_; // touched only on the mixer's thread once the mixer runs
     int rate_ = 0, outChannels_ = 0;
     int channels_ = 0;

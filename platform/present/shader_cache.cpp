@@ -164,7 +164,7 @@ void writePending() {
     State& s = state();
     for (const Pending& p : s.pending) {
         // Written whole or not at all; a cache that cannot be written only costs the next start.
-        if (std::string err = writeFileAtomic(p.file, p.bytes); !err.empty())
+        if (std::string err; !writeFileAtomic(p.file, p.bytes, &err))
             log::warning("Shader cache not written: " + err);
         else
             ++s.counts.written;

@@ -355,8 +355,9 @@ std::string loadInstallId(const fs::path& dataDir) {
         if (isUuid(id)) return id;
     }
     std::string id = newUuid();
-    std::string error = writeFileAtomic(file, id + "\n");
-    if (!error.empty()) log::warning("The analytics install id could not be saved: " + error);
+    std::string error;
+    if (!writeFileAtomic(file, id + "\n", &error))
+        log::warning("The analytics install id could not be saved: " + error);
     return id;
 }
 

@@ -10,8 +10,8 @@ TEST(Files, AtomicWriteReplacesAndLeavesNoTemporary) {
     ebtest::TempDir tmp("files");
     const fs::path& dir = tmp.path();
     fs::path file = dir / "sub" / "data.bin";
-    ASSERT_EQ(eb::writeFileAtomic(file, std::string("first")), "");
-    ASSERT_EQ(eb::writeFileAtomic(file, std::string("second")), "");
+    ASSERT_TRUE(eb::writeFileAtomic(file, std::string("first")));
+    ASSERT_TRUE(eb::writeFileAtomic(file, std::string("second")));
     EXPECT_EQ(eb::readFile(file).value(), "second");
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 }
@@ -20,17 +20,19 @@ TEST(Files, FailedWriteKeepsOldFile) {
     ebtest::TempDir tmp("files_ro");
     const fs::path& dir = tmp.path();
     fs::path file = dir / "data.bin";
-    ASSERT_EQ(eb::writeFileAtomic(file, std::string("old")), "");
+    ASSERT_TRUE(eb::writeFileAtomic(file, std::string("old")));
     // A directory in the way of the temporary file makes the write fail.
     fs::create_directories(file.string() + ".tmp");
-    EXPECT_NE(eb::writeFileAtomic(file, std::string("new")), "");
+    std::string why;
+    EXPECT_FALSE(eb::writeFileAtomic(file, std::string("new"), &why));
+    EXPECT_NE(why.find("data.bin.tmp"), std::string::npos) << why;
     EXPECT_EQ(eb::readFile(file).value(), "old");
 }
 
 TEST(Files, ReadsAreBoundedAndSayWhy) {
     ebtest::TempDir tmp("files_bound");
     const fs::path& dir = tmp.path();
-    ASSERT_EQ(eb::writeFileAtomic(dir / "ten.bin", std::string(10, 'x')), "");
+    ASSERT_TRUE(eb::writeFileAtomic(dir / "ten.bin", std::string(10, 'x')));
     struct Case {
         fs::path path;
         std::uintmax_t limit;

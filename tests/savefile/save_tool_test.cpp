@@ -26,7 +26,7 @@ class SaveTool : public TempDirTest {
 protected:
     ToolRun run(const std::string& args, const std::string& input = "") {
         const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
-        EXPECT_EQ(writeFileAtomic(in, input), "");
+        EXPECT_TRUE(writeFileAtomic(in, input));
         const std::string cmd = std::string("'") + EB_SAVE_TOOL + "' " + args + " <'" + in.string() + "' >'" +
                                 out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
@@ -42,7 +42,7 @@ const char* const kOneBall = R"({"currentWeaponID": 1, "shopList": [{"weaponName
 
 TEST_F(SaveTool, DumpThenWriteGivesTheSameFile) {
     const std::string original = file("a.kelm"), copy = file("b.kelm");
-    ASSERT_EQ(writeSaveFile(original, fiveBalls(), "Lib"), "");
+    ASSERT_TRUE(writeSaveFile(original, fiveBalls(), "Lib"));
     ToolRun dump = run("dump '" + original + "'");
     ASSERT_EQ(dump.status, 0) << dump.err;
     EXPECT_EQ(dump.out.find(
@@ -85,7 +85,7 @@ TEST_F(SaveTool, BadJsonIsRefusedWithItsPathAndNothingIsWritten) {
         {edited("bought", 1), "at /shopList/0/bought: expected true or false"},
     };
     const std::string f = file("keep.kelm");
-    ASSERT_EQ(writeSaveFile(f, fiveBalls(), "Lib"), "");
+    ASSERT_TRUE(writeSaveFile(f, fiveBalls(), "Lib"));
     const auto before = readFile(f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -101,7 +101,7 @@ TEST_F(SaveTool, UnreadableSaveFileNamesTheByteOffset) {
     const std::string f = file("bad.kelm");
     auto bytes = encodeSave(fiveBalls(), "Lib");
     bytes.resize(40);
-    ASSERT_EQ(writeFileAtomic(f, bytes), "");
+    ASSERT_TRUE(writeFileAtomic(f, bytes));
     ToolRun r = run("dump '" + f + "'");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("unreadable save file at byte 31: the file ends inside a class name"),

@@ -27,7 +27,7 @@ TEST_F(SaveFileOnDisk, MissingFileIsNoFile) {
 }
 
 TEST_F(SaveFileOnDisk, WrittenFileLoadsAndHoldsTheGameBytes) {
-    ASSERT_EQ(writeSaveFile(path_, fiveBalls(), kDefaultLibraryName), "");
+    ASSERT_TRUE(writeSaveFile(path_, fiveBalls(), kDefaultLibraryName));
     LoadResult r = readSaveFile(path_);
     ASSERT_EQ(r.status, LoadResult::Status::Loaded) << r.error.describe();
     EXPECT_EQ(r.data, fiveBalls());
@@ -36,7 +36,7 @@ TEST_F(SaveFileOnDisk, WrittenFileLoadsAndHoldsTheGameBytes) {
 }
 
 TEST_F(SaveFileOnDisk, DamagedFileIsUnreadableAndLeftAsItWas) {
-    ASSERT_EQ(writeFileAtomic(path_, std::string("\0\1\0\0\0", 5)), "");
+    ASSERT_TRUE(writeFileAtomic(path_, std::string("\0\1\0\0\0", 5)));
     LoadResult r = readSaveFile(path_);
     EXPECT_EQ(r.status, LoadResult::Status::Unreadable);
     EXPECT_EQ(r.error.offset, 5u); // inside the stream header
@@ -44,9 +44,9 @@ TEST_F(SaveFileOnDisk, DamagedFileIsUnreadableAndLeftAsItWas) {
 }
 
 TEST_F(SaveFileOnDisk, FailedWriteKeepsThePreviousFile) {
-    ASSERT_EQ(writeSaveFile(path_, fiveBalls(), kDefaultLibraryName), "");
+    ASSERT_TRUE(writeSaveFile(path_, fiveBalls(), kDefaultLibraryName));
     fs::create_directories(path_.string() + ".tmp"); // the temporary file cannot be created
-    EXPECT_NE(writeSaveFile(path_, SaveData{}, kDefaultLibraryName), "");
+    EXPECT_FALSE(writeSaveFile(path_, SaveData{}, kDefaultLibraryName));
     EXPECT_EQ(readSaveFile(path_).data, fiveBalls());
 }
 

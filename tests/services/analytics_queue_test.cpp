@@ -213,8 +213,8 @@ TEST_F(AnalyticsQueueTest, SettingsChooseWhatIsRecordedAndWhere) {
 
 TEST_F(AnalyticsQueueTest, AnUnreadableQueueIsSetAsideNotFatal) {
     fs::create_directories(data);
-    ASSERT_EQ(eb::writeFileAtomic(AnalyticsQueue::queueFile(data), std::string(4096, 'x')), "");
-    ASSERT_EQ(eb::writeFileAtomic(data / "analytics-install-id", std::string("not an id\n")), "");
+    ASSERT_TRUE(eb::writeFileAtomic(AnalyticsQueue::queueFile(data), std::string(4096, 'x')));
+    ASSERT_TRUE(eb::writeFileAtomic(data / "analytics-install-id", std::string("not an id\n")));
     {
         AnalyticsQueue q(config());
         q.send("game_start", nullptr);

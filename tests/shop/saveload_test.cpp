@@ -96,7 +96,7 @@ TEST_F(SaveLoadTest, LoadingWithoutShopStillSelectsTheStoredBall) {
 TEST_F(SaveLoadTest, UnreadableFileIsReportedAndLeftAsItIs) {
     auto good = sf::encodeSave(stored(4, {weapon(1, 0, true)}), sf::kDefaultLibraryName);
     const std::string cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
-    ASSERT_EQ(eb::writeFileAtomic(saveFile(), cut), "");
+    ASSERT_TRUE(eb::writeFileAtomic(saveFile(), cut));
     open(fiveBalls());
     keeper().currentWeaponID = 2;
     const auto before = shop().weaponList;

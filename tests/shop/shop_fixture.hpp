@@ -113,7 +113,7 @@ protected:
 
     std::filesystem::path saveFile() const { return h.dataDir() / "shop.kelm"; }
     void writeSave(const sf::SaveData& data) {
-        ASSERT_EQ(sf::writeSaveFile(saveFile(), data, sf::kDefaultLibraryName), "");
+        ASSERT_TRUE(sf::writeSaveFile(saveFile(), data, sf::kDefaultLibraryName));
     }
     sf::SaveData readSave() {
         auto r = sf::readSaveFile(saveFile());

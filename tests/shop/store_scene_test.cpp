@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         engine_->setSceneList({{"Store", ebtest::gameContentDir() / "scenes" / "Store.json"},
                                {"MainMenuW1", menu_ / "MainMenuW1.json"}});
-        ASSERT_EQ(eb::writeFileAtomic(menu_ / "MainMenuW1.json", std::string(R"({"objects": []})")), "");
+        ASSERT_TRUE(eb::writeFileAtomic(menu_ / "MainMenuW1.json", std::string(R"({"objects": []})")));
     }
 
     // Opens the shop and runs its first frame.
@@ -111,7 +111,7 @@ TEST_F(StoreSceneTest, OpensShowingTheSavedState) {
 }
 
 TEST_F(StoreSceneTest, UnreadableSaveIsKeptAsideBeforeTheNextPurchase) {
-    ASSERT_EQ(eb::writeFileAtomic(saveFile(), std::string("not a save")), "");
+    ASSERT_TRUE(eb::writeFileAtomic(saveFile(), std::string("not a save")));
     open(500);
     EXPECT_EQ(eb::readFile(saveFile().string() + ".unreadable"), "not a save");
     click(2);

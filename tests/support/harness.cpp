@@ -63,7 +63,7 @@ void Harness::writable() const {
 
 void Harness::writeFile(const std::string& relative, const std::string& text) {
     writable();
-    EXPECT_EQ(eb::writeFileAtomic(content_ / relative, text), "") << relative;
+    EXPECT_TRUE(eb::writeFileAtomic(content_ / relative, text)) << relative;
 }
 
 void Harness::writeTemplate(const std::string& name, const eb::Json& object) {

@@ -130,8 +130,8 @@ int write(const std::string& file, std::string_view library) {
         eb::log::error(std::string("emberball-save: ") + e.what());
         return kBadInput;
     }
-    std::string err = eb::writeFileAtomic(file, bytes);
-    if (!err.empty()) {
+    std::string err;
+    if (!eb::writeFileAtomic(file, bytes, &err)) {
         eb::log::error("emberball-save: " + err);
         return kIoFailure;
     }

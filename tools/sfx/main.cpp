@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const auto path = outDir / (sound.name + ".wav");
-        std::string err = eb::writeFileAtomic(path, eb::sfx::encodeWav(samples, sound.sampleRate));
-        if (!err.empty()) {
+        std::string err;
+        if (!eb::writeFileAtomic(path, eb::sfx::encodeWav(samples, sound.sampleRate), &err)) {
             std::fprintf(stderr, "eb-sfx: %s\n", err.c_str());
             return 1;
         }

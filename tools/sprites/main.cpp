@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
         sprite.draw(canvas);
         auto png = eb::sprites::encodePng(sprite.size, sprite.size, canvas.rgba8());
         const auto path = root / sprite.path;
-        std::string err = png.empty() ? "cannot compress " + sprite.path : eb::writeFileAtomic(path, png);
-        if (!err.empty()) {
+        std::string err = "cannot compress " + sprite.path;
+        if (png.empty() || !eb::writeFileAtomic(path, png, &err)) {
             std::fprintf(stderr, "eb-sprites: %s\n", err.c_str());
             return 1;
         }

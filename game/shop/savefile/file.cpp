@@ -5,9 +5,9 @@
 
 namespace eb::savefile {
 
-std::string writeSaveFile(const std::filesystem::path& path, const SaveData& data,
-                          std::string_view libraryName) {
-    return writeFileAtomic(path, encodeSave(data, libraryName));
+bool writeSaveFile(const std::filesystem::path& path, const SaveData& data, std::string_view libraryName,
+                   std::string* why) {
+    return writeFileAtomic(path, encodeSave(data, libraryName), why);
 }
 
 LoadResult readSaveFile(const std::filesystem::path& path) {

@@ -75,10 +75,10 @@ DecodeResult decodeAnyLayout(std::span<const std::uint8_t> bytes);
 } // namespace detail
 
 // Replaces the file atomically (temporary file, flush, rename): a failed or
-// interrupted write leaves the previous file as it was. Returns an empty
-// string on success, otherwise what went wrong.
-std::string writeSaveFile(const std::filesystem::path& path, const SaveData& data,
-                          std::string_view libraryName);
+// interrupted write leaves the previous file as it was. Whether it worked;
+// what went wrong in `why` when it did not.
+bool writeSaveFile(const std::filesystem::path& path, const SaveData& data, std::string_view libraryName,
+                   std::string* why = nullptr);
 
 struct LoadResult {
     enum class Status { Loaded, NoFile, Unreadable };

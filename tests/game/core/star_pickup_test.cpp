@@ -153,8 +153,8 @@ TEST_F(StarPickupTest, GemsAreStoredEveryFrameEvenIfTheLevelIsThenLost) {
 
 TEST_F(StarPickupTest, ASaveServiceWithoutCatalogueIsReportedAndTheCallGoesOn) {
     // A level without a shop: reading the save file stops at the missing catalogue.
-    ASSERT_EQ(eb::savefile::writeSaveFile(h.dataDir() / "shop.kelm", {}, eb::savefile::kDefaultLibraryName),
-              "");
+    ASSERT_TRUE(
+        eb::savefile::writeSaveFile(h.dataDir() / "shop.kelm", {}, eb::savefile::kDefaultLibraryName));
     auto* service = h.engine().createObject("Service");
     SaveLoad::saveLoad = service->add<SaveLoad>();
     ASSERT_TRUE(loadLevel());
