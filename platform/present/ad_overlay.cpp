@@ -68,32 +68,8 @@ Picture decodePictureBytes(std::string_view bytes, const std::string& name, std:
     const ImageApi* img = sdlImage(why);
     if (!img) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = rw ? img->IMG_Load_RW(rw, 1) : nullptr;
-    if (!loaded) {
-        why = SDL_GetError();
-        return nullptr;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        why = SDL_GetError();
-        return nullptr;
-    }
     // Creatives come from outside: a picture larger than any screen is refused, not uploaded.
-    if (rgba->w > 4096 || rgba->h > 4096) {
-        why = "picture of " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) +
-              " is larger than 4096x4096";
-        SDL_FreeSurface(rgba);
-        return nullptr;
-    }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-    const auto row = static_cast<std::size_t>(rgba->w) * 4;
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(pixels.data() + row * y, static_cast<const std::uint8_t*>(rgba->pixels) + rgba->pitch * y,
-                    row);
-    Picture p = makePicture(name, rgba->w, rgba->h, std::move(pixels));
-    SDL_FreeSurface(rgba);
-    return p;
+    return pictureFromSurface(rw ? img->IMG_Load_RW(rw, 1) : nullptr, name, why, 4096);
 }
 
 SdlThread::SdlThread(std::function<void()> body) : body_(std::move(body)) {

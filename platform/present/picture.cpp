@@ -30,11 +30,7 @@ void PictureStore::setRoot(std::filesystem::path root) {
     warned_.clear();
 }
 
-Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
-    if (!checkFileSize(file, fileLimit::kPicture, why)) return nullptr;
-    const ImageApi* img = sdlImage(why);
-    if (!img) return nullptr;
-    SDL_Surface* loaded = img->IMG_Load(file.string().c_str());
+Picture pictureFromSurface(SDL_Surface* loaded, const std::string& name, std::string& why, int largest) {
     if (!loaded) {
         why = SDL_GetError();
         return nullptr;
@@ -45,6 +41,12 @@ Picture decodePicture(const std::filesystem::path& file, const std::string& name
         why = SDL_GetError();
         return nullptr;
     }
+    if (largest > 0 && (rgba->w > largest || rgba->h > largest)) {
+        why = "picture of " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) + " is larger than " +
+              std::to_string(largest) + "x" + std::to_string(largest);
+        SDL_FreeSurface(rgba);
+        return nullptr;
+    }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
     const auto row = static_cast<std::size_t>(rgba->w) * 4;
     for (int y = 0; y < rgba->h; ++y)
@@ -53,6 +55,13 @@ Picture decodePicture(const std::filesystem::path& file, const std::string& name
     Picture p = makePicture(name, rgba->w, rgba->h, std::move(pixels));
     SDL_FreeSurface(rgba);
     return p;
+}
+
+Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
+    if (!checkFileSize(file, fileLimit::kPicture, why)) return nullptr;
+    const ImageApi* img = sdlImage(why);
+    if (!img) return nullptr;
+    return pictureFromSurface(img->IMG_Load(file.string().c_str()), name, why);
 }
 
 Picture PictureStore::load(std::string_view path) {

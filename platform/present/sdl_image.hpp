@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/present/lazy_library.hpp"
+#include "platform/present/picture.hpp"
 
 #include <SDL_image.h>
 #include <string>
@@ -20,5 +21,10 @@ struct ImageApi {
 // SDL_image, opened and set up for PNG the first time a picture is read or
 // written (safe from any thread); null with `why` set when it cannot be.
 const ImageApi* sdlImage(std::string& why);
+
+// A decoded surface (null: the decoder failed, SDL_GetError says why) as an
+// RGBA picture; the surface is freed. `largest` > 0 refuses pictures with a
+// wider or taller side.
+Picture pictureFromSurface(SDL_Surface* loaded, const std::string& name, std::string& why, int largest = 0);
 
 } // namespace eb
