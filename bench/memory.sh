@@ -36,6 +36,15 @@ echo "game windowed (offscreen), Level 1 won: $(mib "$windowed")"
 again=$(windowed)
 echo "again, shaders from the cache:  $(mib "$again")"
 [ -n "${bare:-}" ] && echo "again above bare:               $(mib $((again - bare)))"
+# A machine's very first start: the driver's own shader cache (which the bare
+# program's earlier runs have filled) is empty for both programs.
+if [ -x "$bare_exe" ]; then
+    rm -rf "$data/w"
+    cold_bare=$(MESA_SHADER_CACHE_DIR="$data/mesa-bare" SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} \
+        peak "$bare_exe" --frames 900)
+    cold=$(MESA_SHADER_CACHE_DIR="$data/mesa-game" windowed)
+    echo "both with empty driver caches:  game $(mib "$cold"), bare $(mib "$cold_bare"), above $(mib $((cold - cold_bare)))"
+fi
 if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; then
     heaptrack -o "$data/heap" "$build/emberball" --headless --replay "$replay" --data-dir "$data/t" >/dev/null 2>&1
     echo "heap, headless (heaptrack):"
