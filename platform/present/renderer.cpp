@@ -238,6 +238,7 @@ struct Renderer::Impl {
     // Plain quads, and the radial fills: only those work out an angle per pixel.
     std::array<GLuint, 2> uiProg{};
     std::array<GLint, 2> uiScreen{-1, -1};
+    int uiWidth = 0, uiHeight = 0; // the screen size uiScreen holds
     GLint particleViewProj = -1, particlePixels = -1, particleMaxPoint = -1;
     float maxPointSize = 64;
     // Smooth geometry, then faceted (flat shading lit per vertex like the rest).
@@ -421,6 +422,7 @@ void Renderer::Impl::shutdown() {
     particleVao = uiVao = emptyVao = meshInstances = particleInstances = uiInstances = 0;
     uiQuad = white = 0;
     meshCap = particleCap = uiCap = 0;
+    uiWidth = uiHeight = 0;
     ready = false;
 }
 
@@ -800,9 +802,14 @@ void Renderer::Impl::drawUi(const DrawList& list, int width, int height) {
     if (draws.empty()) return;
     upload(GL_ARRAY_BUFFER, uiInstances, data.data(), data.size() * sizeof(float), uiCap, software);
 
-    for (std::size_t i = 0; i < uiProg.size(); ++i) {
-        gl::UseProgram(uiProg[i]);
-        gl::Uniform2f(uiScreen[i], static_cast<float>(width), static_cast<float>(height));
+    // Uniforms stay with their program: the size is set again only when it changes.
+    if (width != uiWidth || height != uiHeight) {
+        for (std::size_t i = 0; i < uiProg.size(); ++i) {
+            gl::UseProgram(uiProg[i]);
+            gl::Uniform2f(uiScreen[i], static_cast<float>(width), static_cast<float>(height));
+        }
+        uiWidth = width;
+        uiHeight = height;
     }
     gl::Disable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
@@ -810,14 +817,14 @@ void Renderer::Impl::drawUi(const DrawList& list, int width, int height) {
     gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindVertexArray(uiVao);
-    bool radial = true; // the last program made current
+    int current = -1; // which of uiProg is in use: not known yet
     for (std::size_t i = 0; i < draws.size();) {
         std::size_t j = i;
         while (j < draws.size() && draws[j] == draws[i])
             ++j;
-        if (draws[i].radial != radial) {
-            radial = draws[i].radial;
-            gl::UseProgram(uiProg[radial ? 1 : 0]);
+        if (const int want = draws[i].radial ? 1 : 0; want != current) {
+            current = want;
+            gl::UseProgram(uiProg[static_cast<std::size_t>(want)]);
         }
         gl::BindTexture(GL_TEXTURE_2D, draws[i].texture);
         instanceAttribs(uiInstances, 1, 4, 4, kUiFloats, i * kUiFloats * sizeof(float));
