@@ -361,9 +361,11 @@ bool AudioSystem::begin(Voice& v) {
 void AudioSystem::shutdown() {
     voices_.clear();
     if (mixerOpen_) {
-        mix().Mix_SetPostMix(nullptr, nullptr);
+        // Silence first, then take the limiter away: a callback between the two
+        // would otherwise write one buffer of the raw, clipping sum.
         mix().Mix_HaltChannel(-1);
         mix().Mix_HaltMusic();
+        mix().Mix_SetPostMix(nullptr, nullptr);
         // Clips may outlive the mixer in someone's hands; give the samples back now.
         for (auto& [name, clip] : clips_) {
             if (!clip) continue;
