@@ -200,8 +200,12 @@ TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, EB_EMBERBALL_EXE, nullptr, nullptr, argv.data(), environ), 0);
-    // Let it get into its frames (a signal before them must quit cleanly too).
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The data folder is made after the handler is in place; a loaded machine
+    // (or the sanitizers' start-up) can take far longer than usual to get there.
+    for (int i = 0; i < 2000 && !std::filesystem::exists(dir); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Then into its frames (a signal before them must quit cleanly too).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(pid, SIGTERM);
     int raw = 0;
     ASSERT_EQ(::waitpid(pid, &raw, 0), pid);

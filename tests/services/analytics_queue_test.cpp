@@ -92,6 +92,9 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
         eb::log::startCapture();
         auto c = config(collector.url());
         c.batchSize = 7;
+        // Only the hanging collector needs a short timeout; elsewhere a slow answer
+        // on a loaded machine would count as a second failure or a repeat.
+        if (mode != Down::NoAnswer) c.http.timeout = 5s;
         {
             AnalyticsQueue q(c);
             for (int i = 0; i < 30; ++i)

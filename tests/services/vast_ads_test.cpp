@@ -81,13 +81,15 @@ protected:
         LocalServerTest::TearDown();
     }
 
-    VastAds* install(const std::string& server) {
+    // The timeout is the game's own: a loaded test machine must not turn a
+    // slow answer into no fill. Only the case that never answers sets a short one.
+    VastAds* install(const std::string& server, std::chrono::milliseconds timeout = 5000ms) {
         VastAdsConfig c;
         c.serverTemplate = server;
         c.contentDir = h.contentDir();
         c.houseAds = {{"ads/house.png", 1.0f, -1}};
         c.houseLoadDelay = 0.1f;
-        c.requestTimeout = 800ms;
+        c.requestTimeout = timeout;
         c.trackerRetryDelay = 5ms;
         auto ads = std::make_unique<VastAds>(std::move(c));
         VastAds* raw = ads.get();
@@ -166,7 +168,7 @@ TEST_F(VastAdsTest, ALostLevelContinuesThroughAFinishedRewardedAdWithItsTrackers
     ASSERT_TRUE(h.load(lostLevel(), "Level 4")) << h.logText();
     auto* gm = h.get<GameManager>("GM");
     ASSERT_TRUE(until([&] { return ads->isReady("rewardedVideo"); }));
-    EXPECT_FALSE(ads->houseFilled("rewardedVideo"));
+    ASSERT_FALSE(ads->houseFilled("rewardedVideo")) << h.logText();
     gm->GameOver(); // the game-over advertisement plays first
     ASSERT_TRUE(ads->presenting());
     ASSERT_TRUE(until([&] { return !ads->presenting() && heard("close"); }));
@@ -285,7 +287,8 @@ TEST_F(VastAdsTest, AnswersThatAreNotAdsFallBackToHouseAdsAndAreLoggedOnce) {
             hits.clear();
         }
         eb::log::startCapture();
-        VastAds* ads = install(c.server.empty() ? vastUrl() : c.server);
+        const bool slow = c.server == base + "/slow";
+        VastAds* ads = install(c.server.empty() ? vastUrl() : c.server, slow ? 300ms : 5000ms);
         ads->initialize("1", false);
         ads->initialize("1", false); // a repeated initialize changes nothing
         ASSERT_TRUE(until([&] { return ads->isReady("video"); })) << c.name;
