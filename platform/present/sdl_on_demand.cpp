@@ -68,8 +68,8 @@
     X(SDL_bool, SDL_IsGameController, (int joystick_index), (joystick_index))                                \
     X(SDL_JoystickID, SDL_JoystickInstanceID, (SDL_Joystick * joystick), (joystick))                         \
     X(SDL_AudioSpec*, SDL_LoadWAV_RW,                                                                        \
-      (SDL_RWops * src, int freesrc, SDL_AudioSpec* spec, Uint8** audio_buf, Uint32* audio_len),             \
-      (src, freesrc, spec, audio_buf, audio_len))                                                            \
+      (SDL_RWops * src, int freesrc, SDL_AudioSpec* format, Uint8** audio_buf, Uint32* audio_len),           \
+      (src, freesrc, format, audio_buf, audio_len))                                                          \
     X(SDL_AudioStream*, SDL_NewAudioStream,                                                                  \
       (const SDL_AudioFormat src_format, const Uint8 src_channels, const int src_rate,                       \
        const SDL_AudioFormat dst_format, const Uint8 dst_channels, const int dst_rate),                      \

@@ -249,13 +249,13 @@ TEST(WavLength, AgreesWithDecodingEveryGameSound) {
     int checked = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(ebtest::gameContentDir())) {
         if (entry.path().extension() != ".wav") continue;
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wav;
         Uint8* samples = nullptr;
         Uint32 length = 0;
-        ASSERT_TRUE(SDL_LoadWAV(entry.path().c_str(), &spec, &samples, &length)) << entry.path();
+        ASSERT_TRUE(SDL_LoadWAV(entry.path().c_str(), &wav, &samples, &length)) << entry.path();
         SDL_FreeWAV(samples);
-        const float decoded = static_cast<float>(length) / static_cast<float>(SDL_AUDIO_BITSIZE(spec.format) /
-                                                                              8 * spec.channels * spec.freq);
+        const float decoded = static_cast<float>(length) /
+                              static_cast<float>(SDL_AUDIO_BITSIZE(wav.format) / 8 * wav.channels * wav.freq);
         EXPECT_NEAR(wavSeconds(entry.path()), decoded, 1e-3f) << entry.path();
         ++checked;
     }
