@@ -78,10 +78,10 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::uint
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(std::string("cannot be opened: ") + std::strerror(errno));
     std::string bytes;
-    // Sized once for a regular file (and a parser's read-ahead), not grown chunk by chunk.
+    // Sized once for a regular file, not grown chunk by chunk.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= limit)
-        bytes.reserve(static_cast<std::size_t>(st.st_size) + kReadPadding);
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     // Devices and pipes report no size: read in chunks and stop one past the limit.
     char chunk[1 << 16];
     for (;;) {

@@ -37,9 +37,7 @@ inline constexpr std::uintmax_t kDefault = 64u << 20;
 
 // Whole file as bytes, at most `limit` of them; nullopt when it cannot be
 // opened, is a folder, or is larger than the limit. `error`, when given, then
-// says which of these, naming the file. The string's capacity holds
-// kReadPadding bytes past the file, for parsers that read ahead.
-inline constexpr std::size_t kReadPadding = 64;
+// says which of these, naming the file.
 std::optional<std::string> readFile(const std::filesystem::path& path,
                                     std::uintmax_t limit = fileLimit::kDefault, std::string* error = nullptr);
 
