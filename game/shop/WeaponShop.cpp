@@ -130,6 +130,15 @@ void WeaponShop::UpdateSprite(int weaponID) {
     }
 }
 
+ItemHolder* WeaponShop::rowOf(int weaponID) const {
+    if (!hasRows()) return nullptr;
+    for (const auto& object : itemHolderList) {
+        auto* holder = object ? object->get<ItemHolder>() : nullptr;
+        if (holder && holder->itemID == weaponID) return holder;
+    }
+    return nullptr;
+}
+
 void WeaponShop::UpdateBuyButtons() {
     const int selected = shop::scoreKeeper("UpdateBuyButtons").currentWeaponID;
     for (const auto& object : buyButtonList) {
@@ -184,6 +193,7 @@ void BuyButton::BuyWeapon() {
             continue;
         }
         if (!e.isLink) {
+            shop::beginPurchase(i);
             e.bought = true;
             shop::payGems(e.weaponPrice);
             selectAndRefresh();

@@ -60,6 +60,8 @@ public:
     void UpdateBuyButtons();
     // Whether the rows exist: the shop's scene is still loaded.
     bool hasRows() const { return !removed(); }
+    // The first row of a ball; null when it has none (or the rows are gone).
+    ItemHolder* rowOf(int weaponID) const;
 
     static void reflect(eb::TypeBuilder<WeaponShop>& t);
 
