@@ -2,7 +2,7 @@
 
 #include "game/core/GameManager.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "platform/services/analytics.hpp"
 
 #include <algorithm>

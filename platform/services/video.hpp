@@ -4,8 +4,8 @@
 // must decode, its sound is decoded whole); a player then decodes pictures on
 // a worker of its own, a few ahead of the media clock, and the frame shows the
 // newest one due: the frame loop never waits for the decoder.
-#include "platform/present/picture.hpp"
 #include "platform/services/online/online_api.hpp"
+#include "platform/ui/picture.hpp"
 
 #include <cstdint>
 #include <memory>
