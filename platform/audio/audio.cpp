@@ -420,6 +420,9 @@ void AudioSystem::pause(bool paused) {
     } else {
         mix().Mix_Resume(-1);
         mix().Mix_ResumeMusic();
+        // A paused advertisement's sound stays where it was.
+        for (const Voice& v : voices_)
+            if (v.overlay && overlayPaused_ && v.channel >= 0) mix().Mix_Pause(v.channel);
     }
 }
 
@@ -579,13 +582,28 @@ void AudioSystem::playOverlay(const SoundClip& clip) {
 void AudioSystem::stopOverlay() {
     stop(overlay_);
     overlay_ = 0;
+    overlayPaused_ = false;
+}
+
+void AudioSystem::pauseOverlay(bool paused) {
+    if (paused == overlayPaused_) return;
+    overlayPaused_ = paused;
+    if (!mixerOpen_ || paused_) return;
+    for (const Voice& v : voices_)
+        if (v.id == overlay_ && v.channel >= 0) {
+            if (paused)
+                mix().Mix_Pause(v.channel);
+            else
+                mix().Mix_Resume(v.channel);
+        }
 }
 
 void AudioSystem::update(float dt) {
     if (paused_) return;
     for (Voice& v : voices_)
-        v.elapsed += std::max(dt, 0.0f);
+        if (!(v.overlay && overlayPaused_)) v.elapsed += std::max(dt, 0.0f);
     std::erase_if(voices_, [&](Voice& v) {
+        if (v.overlay && overlayPaused_) return false;
         if (mixerOpen_) return v.channel >= 0 ? !mix().Mix_Playing(v.channel) : !mix().Mix_PlayingMusic();
         if (v.loop) return false;
         v.remaining -= dt;

@@ -95,6 +95,10 @@ public:
     // One sound over everything, in no group and never ducked (an advertisement's).
     void playOverlay(const SoundClip& clip);
     void stopOverlay();
+    // The overlay held where it is (its advertisement paused), and its level (0 mutes it).
+    void pauseOverlay(bool paused);
+    void setOverlayVolume(float volume) { setVolume(overlay_, volume); }
+    bool overlayPaused() const { return overlayPaused_; }
 
     // Once per frame: the silent clock and finished sounds.
     void update(float dt);
@@ -150,6 +154,7 @@ private:
     float groupDb_[kAudioGroupCount] = {0, 0, 0};
     float duckDb_ = 0;
     VoiceId overlay_ = 0;
+    bool overlayPaused_ = false;
     std::vector<Voice> voices_;
     VoiceId nextVoice_ = 1;
     std::vector<Played> played_;

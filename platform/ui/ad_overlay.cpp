@@ -48,28 +48,25 @@ void drawAdOverlay(DrawList& list, const AdOverlay& ad, int width, int height) {
     Rect pill{20 * k, 20 * k, 250 * k, 50 * k};
     list.image({pill, {0, 0, 0, 0.55f}});
     text(ad.label + "  " + std::to_string(left), pill, 26, HAlign::Center);
-    if (ad.skipIn < 0) return;
+    if (ad.paused) {
+        Rect band{0, h / 2 - 45 * k, w, 90 * k};
+        list.image({band, {0, 0, 0, 0.6f}});
+        text("Paused - tap to go on", band, 34, HAlign::Center);
+    }
     Rect skip = adSkipButton(width, height);
+    auto button = [&](const char* label) {
+        list.image({skip, {0.08f, 0.08f, 0.1f, 0.85f}});
+        list.image({{skip.x, skip.y + skip.h - 4 * k, skip.w, 4 * k}, {1, 0.55f, 0.15f, 1}});
+        text(label, skip, 30, HAlign::Center);
+    };
+    if (ad.closable) return button("Close  X");
+    if (ad.skipIn < 0) return;
     if (ad.skipIn > 0) {
         list.image({skip, {0, 0, 0, 0.45f}});
         text("Skip in " + std::to_string(static_cast<int>(std::ceil(ad.skipIn))), skip, 26, HAlign::Center);
     } else {
-        list.image({skip, {0.08f, 0.08f, 0.1f, 0.85f}});
-        list.image({{skip.x, skip.y + skip.h - 4 * k, skip.w, 4 * k}, {1, 0.55f, 0.15f, 1}});
-        text("Skip ad  >", skip, 30, HAlign::Center);
+        button("Skip ad  >");
     }
-}
-
-Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why) {
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-        why = "no picture data";
-        return nullptr;
-    }
-    const ImageApi* img = sdlImage(why);
-    if (!img) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    // Creatives come from outside: a picture larger than any screen is refused, not uploaded.
-    return pictureFromSurface(rw ? img->IMG_Load_RW(rw, 1) : nullptr, name, why, 4096);
 }
 
 SdlThread::SdlThread(std::function<void()> body) : body_(std::move(body)) {

@@ -12,18 +12,17 @@ namespace eb {
 
 struct AdOverlay {
     Picture creative;
-    float remaining = 0; // seconds of the advertisement left
-    float skipIn = -1;   // seconds until it may be skipped; 0 skippable now; below 0 never
+    float remaining = 0;   // seconds of the advertisement left
+    float skipIn = -1;     // seconds until it may be skipped; 0 skippable now; below 0 never
+    bool closable = false; // past the longest any ad may hold the player: a close control
+    bool paused = false;   // held after a click through, until the next tap
     std::string label = "Ad";
 };
 
 void drawAdOverlay(DrawList& list, const AdOverlay& ad, int width, int height);
-// Where the skip control sits on a screen of that size.
+// Where the skip (or close) control sits on a screen of that size.
 Rect adSkipButton(int width, int height);
 bool contains(const Rect& r, float x, float y);
-
-// A PNG or JPEG held in memory (a downloaded creative); empty with `why` set when it does not decode.
-Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why);
 
 // A thread SDL knows about, so that what SDL keeps per thread (its error
 // text, set while decoding creatives) goes when the thread ends.

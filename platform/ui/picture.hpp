@@ -26,8 +26,20 @@ struct PictureData {
 using Picture = std::shared_ptr<const PictureData>;
 
 Picture makePicture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
-// Reads a PNG (or another format SDL_image knows); empty with `why` set on failure.
-Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why);
+
+// The widest or tallest picture the game decodes: larger than any screen, and
+// its pixels (64 MiB) are the most one decode may take.
+inline constexpr int kMaxPictureSide = 4096;
+// The size a PNG or JPEG says it has, read from its header without decoding
+// it; false with `why` set when the bytes are neither or the header is damaged.
+bool pictureSize(std::string_view bytes, int& width, int& height, std::string& why);
+// Reads a PNG or JPEG file; empty with `why` set on failure. Pictures wider or
+// taller than `largest` are refused from their header, before any decoding.
+Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why,
+                      int largest = kMaxPictureSide);
+// The same for a PNG or JPEG held in memory (a downloaded creative).
+Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why,
+                           int largest = kMaxPictureSide);
 
 // A picture decoded on a worker thread, so that the caller's thread goes on
 // meanwhile. Only the pixels are made there: a GL upload stays with the renderer.

@@ -154,6 +154,56 @@ TEST_F(ServicesTest, SkippedOrFailedRewardedAdsContinueNothing) {
     }
 }
 
+TEST_F(ServicesTest, RepeatedContinueTapsMakeOneRequestThatSaysItIsLoading) {
+    Json scene = levelScene();
+    scene["objects"].push_back(fx::object(
+        "ContinueButton",
+        {{{"type", "Button"},
+          {"onClick", {{{"target", "/GM"}, {"component", "GameManager"}, {"op", "ShowReviveAd"}}}}}}));
+    scene["objects"].back()["children"] = {fx::object("Label", {{{"type", "Text"}, {"text", "CONTINUE"}}})};
+    scripted = nullptr;
+    auto s = std::make_unique<ScriptedAds>(ScriptedAds::Mode::Finished, 2.0f);
+    scripted = s.get();
+    eb::services::installAds(std::move(s));
+    ASSERT_TRUE(h.load(scene, "Level 3")) << h.logText();
+    h.frames(1);
+    auto* gm = h.get<GameManager>("GM");
+    gm->GameOver();
+    auto* button = h.get<eb::Button>("ContinueButton");
+    auto* label = h.engine().findByName("Label")->get<eb::Text>();
+    for (int tap = 0; tap < 4; ++tap) {
+        button->click();
+        h.frames(1);
+    }
+    EXPECT_EQ(label->text, "LOADING...");
+    EXPECT_FALSE(button->interactable) << "further taps only show that it is loading";
+    gm->ShowReviveAd(); // a tap that reached the game another way
+    h.seconds(3.0f);
+    EXPECT_EQ(scripted->count("show"), 1);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 1);
+    EXPECT_EQ(label->text, "CONTINUE");
+    EXPECT_TRUE(button->interactable);
+    // Nothing more pops up in play, and the next game over is not continued unasked.
+    h.seconds(5.0f);
+    gm->GameOver();
+    h.seconds(5.0f);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 1);
+    EXPECT_EQ(scripted->count("show"), 2) << "the second game-over ad and the one rewarded ad";
+
+    // A request given up by a restart is dropped with its game over.
+    scripted->setMode(ScriptedAds::Mode::Never);
+    gm->ShowReviveAd();
+    h.frames(1);
+    EXPECT_EQ(label->text, "LOADING...");
+    GameManager::gameHasEnded = false;
+    h.frames(1);
+    scripted->setMode(ScriptedAds::Mode::Finished);
+    h.seconds(5.0f);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 1);
+    EXPECT_EQ(scripted->count("show"), 2);
+    EXPECT_EQ(label->text, "CONTINUE");
+}
+
 TEST_F(ServicesTest, AGameOverShowsTheReadyNonRewardedAdWithoutAFinish) {
     ASSERT_TRUE(h.load(levelScene(), "Level 3"));
     h.seconds(1.0f);
