@@ -8,7 +8,7 @@
 
 extern "C" {
 
-#define EB_ONLINE_API_VERSION 1u
+#define EB_ONLINE_API_VERSION 2u
 #define EB_ONLINE_ENTRY "eb_online_api"
 
 enum { EB_ONLINE_TEXT = 512 }; // room for an error text, terminator included
@@ -36,6 +36,8 @@ struct EbHttpAnswer {
     EbOnlineSink body, contentType, url;
     long status;
     char error[EB_ONLINE_TEXT]; // empty when a complete answer arrived
+    // The final answer's header lines, "Name: value\r\n" each; may be null.
+    EbOnlineSink headers;
 };
 
 struct EbVideo; // a decoder, owned by the module
