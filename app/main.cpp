@@ -7,6 +7,7 @@
 #include "app/signals.hpp"
 #include "app/startup_profile.hpp"
 #include "app/ui_dump.hpp"
+#include "game/services/PrivacyChoices.hpp"
 #include "platform/core/data_folder_lock.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
@@ -224,8 +225,9 @@ static int runGame(int argc, char** argv) {
     } analyticsRun;
     SessionSetup setup{content, data, opt.seed, opt.scene};
     setup.beforeStart = [&](eb::Engine& e) {
-        eb::services::installAnalytics(
-            eb::services::makeAnalyticsQueue(e.settings(), data, opt.analyticsServer));
+        eb::services::installAnalytics(eb::services::makeAnalyticsQueue(
+            e.settings(), data, opt.analyticsServer, GameServices::storedAnalyticsConsent(e.prefs()),
+            opt.noAnalytics));
         profile.step("analytics");
     };
     int code = 0;

@@ -148,6 +148,8 @@ struct CommandLine {
                   o.analyticsServer = v;
                   return std::string();
               });
+        flag("--no-analytics", "record and send no analytics (as EMBERBALL_NO_ANALYTICS=1 does)",
+             o.noAnalytics);
         value("--ads", "RESULT", "scripted advertisements: finished, skipped, failed or never",
               [&o](const std::string& v) {
                   if (v != "finished" && v != "skipped" && v != "failed" && v != "never")

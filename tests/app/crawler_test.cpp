@@ -150,6 +150,7 @@ public:
             Screen screen;
         };
         std::vector<Node> frontier{{{}, run({})}};
+        first = frontier[0].screen;
         note(frontier[0].screen, "", frontier[0].screen);
         seen_.insert(frontier[0].screen.key());
         while (!frontier.empty()) {
@@ -196,6 +197,7 @@ public:
 
     std::set<std::string> reached;
     std::vector<std::string> errors;
+    Screen first;                                                               // what the splash leads to
     std::map<std::pair<std::string, std::string>, std::set<std::string>> edges; // (from, to) -> buttons
 
     void writeGraph(const fs::path& svg) const {
@@ -272,6 +274,11 @@ TEST(SceneCrawler, AFreshInstallReachesEveryScreenOfTheFirstWorldWithoutAnError)
     EXPECT_EQ(missing(want, c.reached), "");
     EXPECT_EQ(lines(c.errors), "");
     EXPECT_EQ(c.reached.count("MainMenuW2"), 0u) << "world 2 opens with its first level";
+    // The first start asks about usage data and personalised ads before anything else.
+    std::set<std::string> asked;
+    for (auto& w : c.first.widgets)
+        if (w.path.rfind("/UI/Privacy/", 0) == 0) asked.insert(w.label);
+    EXPECT_EQ(asked, (std::set<std::string>{"ACCEPT ALL", "CONFIRM CHOICES", "OFF"}));
 }
 
 TEST(SceneCrawler, WithEveryLevelOpenEveryScreenAndLevelIsReachedThroughTheMenus) {

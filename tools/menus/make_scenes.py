@@ -267,6 +267,53 @@ def how_to_play():
                             anchor=(0.5, 0), pos=(0, 50), size=(380, 120))]}]}
 
 
+def switch(name, on_change, pos, size=(240, 96)):
+    """An ON/OFF switch in the settings panel's look."""
+    def face(label, color, image=None):
+        comps = [rect(size=size)]
+        if image:
+            comps.append({"type": "Image", "color": image, "sprite": "Sprites/UI/button_round.png"})
+            return {"name": "On", "components": comps,
+                    "children": [text_obj("Label", label, 40, color, size=size)]}
+        comps.append({"type": "Text", "text": label, "fontSize": 40, "color": color, "alignment": "center"})
+        return {"name": "Off", "components": comps}
+    return {"name": name,
+            "components": [rect(pos=pos, size=size),
+                           {"type": "Image", "color": "#4a4e69", "sprite": "Sprites/UI/button_round.png"},
+                           {"type": "Toggle", "isOn": False, "graphic": "On", "onValueChanged": [on_change]}],
+            "children": [face("OFF", "#b8b8c8"), face("ON", WHITE, "#06d6a0")]}
+
+
+def privacy_question():
+    """Asked once, on the first start: usage data and personalised ads, both off until the player
+    says yes. Only its two buttons close it; a press beside them does nothing."""
+    text = ("Emberball can send anonymous usage data (the screens, levels and ads you see, with a random "
+            "number for this install) to help us make the game better, and can ask for ads chosen for you. "
+            "Both are up to you, and you can change them any time in the settings.")
+    choices = call("/UI/Privacy", "PrivacyChoices", "analyticsPressToggle")
+    ads = call("/UI/Privacy", "PrivacyChoices", "adsPressToggle")
+    card = {"name": "Card", "components": [rect(size=(1400, 820)), panel_image("#2e3a66")], "children": [
+        text_obj("Title", "BEFORE YOU PLAY", 80, WHITE, anchor=(0.5, 1), pos=(0, -40), size=(1300, 110)),
+        text_obj("Text", text, 36, TEXT, anchor=(0.5, 1), pos=(0, -165), size=(1300, 170)),
+        text_obj("AnalyticsLabel", "SHARE USAGE DATA", 48, TEXT, pos=(-200, -10), size=(620, 100)),
+        switch("AnalyticsToggle", choices, (330, -10)),
+        text_obj("AdsLabel", "PERSONALISED ADS", 48, TEXT, pos=(-200, -125), size=(620, 100)),
+        switch("AdsToggle", ads, (330, -125)),
+        button("AcceptAll", "ACCEPT ALL", GO, [call("/UI/Privacy", "PrivacyChoices", "AcceptAll")],
+               anchor=(0.5, 0), pos=(-300, 50), size=(520, 130), font=52),
+        button("ConfirmChoices", "CONFIRM CHOICES", "#118ab2",
+               [call("/UI/Privacy", "PrivacyChoices", "Confirm")],
+               anchor=(0.5, 0), pos=(300, 50), size=(520, 130), font=48)]}
+    panel = {"name": "Panel", "active": False,
+             "components": [rect(stretch=True), {"type": "Image", "color": "#05030ce0"}], "children": [card]}
+    return {"name": "Privacy",
+            "components": [rect(stretch=True),
+                           {"type": "PrivacyChoices", "panel": "Panel", "analyticsToggle": "Panel/Card/AnalyticsToggle",
+                            "adsToggle": "Panel/Card/AdsToggle", "clickSound": "Click"}],
+            "children": [{"name": "Click", "components": [{"type": "AudioSource", "clip": "Sounds/button.wav",
+                                                          "output": "fx"}]}, panel]}
+
+
 def scene(objects, settings=None):
     s = {"objects": objects}
     if settings:
@@ -323,7 +370,7 @@ def start(have):
                              anchor=(0.5, 0), pos=((i - 1) * 250, 40), size=(230, 70), font=30))
     objs.append(canvas([title("EMBERBALL", 150, -80),
                         subtitle("Keep the flame alive", -290, "#8d99ae"), gem_balance(), play, store]
-                       + extras + settings(40)))
+                       + extras + settings(40) + [privacy_question()]))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
 

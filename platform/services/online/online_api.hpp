@@ -36,6 +36,8 @@ struct EbHttpAnswer {
     EbOnlineSink body, contentType, url;
     long status;
     char error[EB_ONLINE_TEXT]; // empty when a complete answer arrived
+    // The final answer's header lines, "Name: value\r\n" each; may be null.
+    EbOnlineSink headers;
 };
 
 struct EbVideo; // a decoder, owned by the module
