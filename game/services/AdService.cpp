@@ -1,6 +1,7 @@
 #include "game/services/AdService.hpp"
 
 #include "game/core/GameManager.hpp"
+#include "game/services/InterstitialCap.hpp"
 #include "platform/core/log.hpp"
 #include "platform/scene/components.hpp"
 #include "platform/services/analytics.hpp"
@@ -25,12 +26,15 @@ void AdService::Initialize() {
 }
 
 void AdService::DisplayNonRewardedAd() {
-    if (!ads().isReady(placementID_NonRewarded)) {
+    // Every game over counts towards the cap, filled or not.
+    const bool uncapped = interstitialCap::countGameOver();
+    if (!uncapped || !ads().isReady(placementID_NonRewarded)) {
         eb::log::warning("Placement <" + placementID_NonRewarded + "> not ready to display.");
         return;
     }
     if (auto content = ads().placementContent(placementID_NonRewarded)) {
         ads().show(*content);
+        interstitialCap::shown();
         return;
     }
     eb::log::warning("Placement Content returned null");

@@ -51,7 +51,12 @@ public:
     std::vector<eb::Ref<eb::SceneObject>> buyButtonList; // per row, catalogue order
     eb::TemplateRef itemHolderPrefab;
     eb::Ref<eb::SceneObject> grid; // the rows go under it; its layout arranges them
+    // A catalogue without rows for scenes other than the Store (menus,
+    // intros, levels): it registers at creation when no shop is registered, so
+    // the save file can be written and read before the Store was ever shown.
+    bool standIn = false;
 
+    void awake() override;
     void start() override;
     void FillList();
     // Picture and price text of the rows of one ball.

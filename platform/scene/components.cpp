@@ -60,16 +60,19 @@ std::shared_ptr<AudioClip> AudioClip::loadAsset(const std::string& path, std::st
     return c;
 }
 
-const SoundClip& AudioClip::sound(AudioSystem& audio) {
+const SoundClip& AudioClip::sound(AudioSystem& audio, bool asMusic) {
     // Loaded again when another system (a new engine) asks: clips belong to their mixer.
     bool stale = audio.live() && sound_ && !sound_->chunk && !sound_->music; // read before the mixer opened
-    if (loadedBy_ != &audio || stale) {
+    if (loadedBy_ != &audio || stale || asMusic != asMusic_) {
         // Music (Ogg) and long pieces are decoded while they play rather than
         // held decoded: a minute and a half of float stereo is tens of megabytes.
+        // The mixer has one stream, so only music may use it.
         std::error_code ec;
-        bool stream = file.extension() == ".ogg" || std::filesystem::file_size(file, ec) > (4u << 20);
+        bool stream =
+            asMusic && (file.extension() == ".ogg" || std::filesystem::file_size(file, ec) > (4u << 20));
         sound_ = audio.loadClip(path, stream);
         loadedBy_ = &audio;
+        asMusic_ = asMusic;
         if (sound_) {
             length = sound_->seconds;
             chunk = sound_->chunk;
@@ -262,7 +265,7 @@ AudioPlayer* voiceOf(AudioSource& s) {
 // The assigned clip from its start on the source's voice.
 void startClip(AudioSource& s) {
     if (AudioPlayer* p = voiceOf(s)) {
-        p->setClip(s.clip->sound(*s.audio_));
+        p->setClip(s.clip->sound(*s.audio_, s.group() == AudioGroup::Music));
         p->play();
     }
 }

@@ -25,12 +25,15 @@ public:
     void* chunk = nullptr; // backend sample data
     std::filesystem::path file;
     // The sound, read on first use through `audio` (a silent system reads only its length).
-    const SoundClip& sound(AudioSystem& audio);
+    // `asMusic`: played as the one music stream; any other use (a voice line,
+    // an effect) is held decoded, so it plays beside the music, never in its place.
+    const SoundClip& sound(AudioSystem& audio, bool asMusic = false);
     static std::shared_ptr<AudioClip> loadAsset(const std::string& path, std::string& error);
 
 private:
     SoundClip sound_;
     const AudioSystem* loadedBy_ = nullptr;
+    bool asMusic_ = false;
 };
 
 class Sprite {

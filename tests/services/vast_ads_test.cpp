@@ -166,15 +166,18 @@ Json lostLevel() {
 } // namespace
 
 TEST_F(VastAdsTest, ALostLevelContinuesThroughAFinishedRewardedAdWithItsTrackersInOrder) {
-    h.engine().settings() = {{"androidGameID", "1234567"}, {"adCallbackPlayerId", "player 7"}};
+    h.engine().settings() = {{"androidGameID", "1234567"},
+                             {"adCallbackPlayerId", "player 7"},
+                             {"interstitialGraceSeconds", 0},
+                             {"interstitialGraceGameOvers", 0}};
     h.writeTemplate("Ball1", {{"name", "Ball1"}, {"tag", "Player"}});
     VastAds* ads = install(vastUrl());
     ASSERT_TRUE(h.load(lostLevel(), "Level 4")) << h.logText();
     auto* gm = h.get<GameManager>("GM");
     ASSERT_TRUE(until([&] { return ads->isReady("rewardedVideo") && ads->isReady("video"); }));
     ASSERT_FALSE(ads->houseFilled("rewardedVideo")) << h.logText();
-    gm->GameOver(); // the game-over advertisement plays first
-    ASSERT_TRUE(ads->presenting());
+    gm->GameOver(); // the game-over advertisement plays first, once its panel is up
+    ASSERT_TRUE(until([&] { return ads->presenting(); }));
     ASSERT_TRUE(until([&] { return !ads->presenting() && heard("close"); }));
     {
         std::lock_guard lock(mutex);

@@ -108,14 +108,20 @@ TEST_F(SaveLoadTest, UnreadableFileIsReportedAndLeftAsItIs) {
     EXPECT_EQ(eb::readFile(saveFile()), cut);
 }
 
-TEST_F(SaveLoadTest, SavingNeedsAScoreKeeperAndAShop) {
-    // No shop first: once one has started, it stays registered.
-    for (Parts parts : {Parts{.shop = false}, Parts{.keeper = false}}) {
-        open(fiveBalls(), 0, parts);
-        EXPECT_THROW(service().Saving(), MissingObjectError);
-        EXPECT_FALSE(std::filesystem::exists(saveFile()));
-    }
+TEST_F(SaveLoadTest, SavingNeedsAShopButNoScoreKeeper) {
+    open(fiveBalls(), 0, Parts{.shop = false});
+    EXPECT_THROW(service().Saving(), MissingObjectError);
+    EXPECT_FALSE(std::filesystem::exists(saveFile()));
     EXPECT_EQ(h.logCount("Saved!"), 0);
+
+    // An intro's START comes before any play is counted: the selection is the
+    // file's, or the first ball when there is none.
+    open(fiveBalls(), 0, Parts{.keeper = false});
+    service().Saving();
+    EXPECT_EQ(readSave(), stored(1, shop().weaponList));
+    writeSave(stored(4, shop().weaponList));
+    service().Saving();
+    EXPECT_EQ(readSave().currentWeaponID, 4);
 }
 
 TEST_F(SaveLoadTest, FailedSavingKeepsThePreviousFile) {

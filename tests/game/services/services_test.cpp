@@ -55,7 +55,11 @@ protected:
                                  {"facebookAddress", "https://fb.example/page"},
                                  {"youtubeSubscribeAddress", "https://yt.example/c?sub_confirmation=1"},
                                  {"instagramWwwAddress", "https://www.insta.example/page"},
-                                 {"youtubeChannelAddress", "https://yt.example/c"}};
+                                 {"youtubeChannelAddress", "https://yt.example/c"},
+                                 // Uncapped, unless a test says otherwise.
+                                 {"interstitialGraceSeconds", 0},
+                                 {"interstitialGraceGameOvers", 0},
+                                 {"interstitialEveryGameOvers", 1}};
         h.writeTemplate("Ball1", {{"name", "Ball1"}, {"tag", "Player"}});
     }
     void TearDown() override { eb::services::installAds(nullptr); }
@@ -93,9 +97,6 @@ TEST_F(ServicesTest, AFinishedRewardedAdContinuesTheLostLevelOnce) {
 
     auto* gm = h.get<GameManager>("GM");
     gm->GameOver();
-    EXPECT_TRUE(h.logged("Placement <video> not ready to display."));
-    EXPECT_EQ(scripted->count("show"), 0);
-
     gm->ShowReviveAd();
     h.frames(10);
     EXPECT_EQ(scripted->count("show"), 0) << "waits until the placement is ready";
@@ -141,6 +142,7 @@ TEST_F(ServicesTest, SkippedOrFailedRewardedAdsContinueNothing) {
         h.seconds(1.0f);
         auto* gm = h.get<GameManager>("GM");
         gm->GameOver();
+        h.seconds(1.6f);
         EXPECT_EQ(scripted->count("show"), 1) << "the game-over advertisement";
         gm->ShowReviveAd();
         h.seconds(1.0f);
@@ -204,10 +206,17 @@ TEST_F(ServicesTest, RepeatedContinueTapsMakeOneRequestThatSaysItIsLoading) {
     EXPECT_EQ(label->text, "CONTINUE");
 }
 
-TEST_F(ServicesTest, AGameOverShowsTheReadyNonRewardedAdWithoutAFinish) {
+TEST_F(ServicesTest, TheGameOverAdComesOnlyOnceTheDeathAndThePanelWereSeen) {
     ASSERT_TRUE(h.load(levelScene(), "Level 3"));
     h.seconds(1.0f);
     h.get<GameManager>("GM")->GameOver();
+    h.seconds(0.9f);
+    EXPECT_EQ(scripted->count("show"), 0) << "the death plays out first";
+    EXPECT_FALSE(h.findAny("GameOverPanel")->activeSelf());
+    h.seconds(0.2f);
+    EXPECT_TRUE(h.findAny("GameOverPanel")->activeSelf());
+    EXPECT_EQ(scripted->count("show"), 0) << "the panel is seen before the advertisement";
+    h.seconds(0.5f);
     ASSERT_EQ(scripted->count("show"), 1);
     auto show = std::find_if(scripted->calls().begin(), scripted->calls().end(),
                              [](auto& c) { return c.op == "show"; });
@@ -215,6 +224,37 @@ TEST_F(ServicesTest, AGameOverShowsTheReadyNonRewardedAdWithoutAFinish) {
     EXPECT_FALSE(show->flag) << "no finish operation";
     h.frames(2);
     EXPECT_EQ(h.logCount("The Game is Continiung"), 0);
+}
+
+TEST_F(ServicesTest, TheGameOverAdIsCappedLikeAnAdNetworksInterstitial) {
+    h.engine().settings()["interstitialGraceSeconds"] = 5;
+    h.engine().settings()["interstitialGraceGameOvers"] = 2;
+    h.engine().settings()["interstitialEveryGameOvers"] = 2;
+    struct Step {
+        float played; // seconds of play before this game over
+        bool filled;
+    };
+    const Step steps[] = {
+        {1, false},             // within the first game overs
+        {1, false}, {1, false}, // past them, but within the first seconds of play
+        {3, true},              // past both
+        {1, false},             // one game over since the last
+        {1, true},  {1, false},
+    };
+    ASSERT_TRUE(h.load(levelScene(), "Level 3"));
+    auto* gm = h.get<GameManager>("GM");
+    int shows = 0;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        h.seconds(steps[i].played);
+        gm->GameOver();
+        h.seconds(1.6f);
+        shows += steps[i].filled;
+        EXPECT_EQ(scripted->count("show"), shows) << "game over " << i + 1;
+        gm->ContinueGame();
+    }
+    EXPECT_EQ(h.logCount("Placement <video> not ready to display."), 5) << "a capped placement is not ready";
+    // The counts are stored: a new run goes on where this one stopped.
+    EXPECT_EQ(h.engine().prefs().getInt("AdCapGameOvers"), 7);
 }
 
 TEST_F(ServicesTest, EnteringTheServiceSceneAgainStartsTheServicesAgainAndDropsTheDuplicate) {
