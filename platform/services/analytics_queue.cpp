@@ -311,6 +311,8 @@ public:
         return countRows(count_) || fail();
     }
 
+    bool recount() { return countRows(count_) || fail(); }
+
     void close() {
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -871,8 +873,14 @@ void AnalyticsQueue::runUploads() {
         }
         readWarned = false;
         if (events.empty()) {
-            std::lock_guard lock(mutex_);
-            stats_.queued = store.count();
+            // Nothing to send after all: the count is read again, and a file that
+            // still claims events waits rather than asking at once.
+            bool counted = store.recount();
+            {
+                std::lock_guard lock(mutex_);
+                stats_.queued = counted ? store.count() : 0;
+            }
+            if (!counted || store.count() > 0) backOff();
             continue;
         }
         std::string body;
