@@ -813,7 +813,7 @@ bool gzipped(const std::string& in, std::string& out) {
 } // namespace
 
 void AnalyticsQueue::runUploads() {
-    Store store(queueFile(config_.dataDir));
+    Store store(queueFile(config_.dataDir), &giveUpAt_);
     int failures = 0;
     bool failing = false, readWarned = false, rejectWarned = false;
     bool gzip = config_.gzip;
