@@ -179,16 +179,20 @@ public:
         close();
         std::error_code ec;
         fs::path aside;
-        for (int n = 1; n < 100000; ++n) {
+        bool moved = false;
+        for (int n = 1; n < 100000 && !moved; ++n) {
             aside = file_;
             aside += ".bad." + std::to_string(n);
             // link() never replaces: an earlier copy stays as it was.
-            if (::link(file_.c_str(), aside.c_str()) == 0) break;
-            if (errno != EEXIST) {
-                aside.clear();
+            if (::link(file_.c_str(), aside.c_str()) == 0) {
+                moved = true;
+            } else if (errno != EEXIST) {
+                // A file system without hard links: a rename to a name that is free.
+                moved = !fs::exists(aside, ec) && (fs::rename(file_, aside, ec), !ec);
                 break;
             }
         }
+        if (!moved) aside.clear();
         if (!aside.empty()) {
             fs::path wal = file_, walAside = aside;
             wal += "-wal";
