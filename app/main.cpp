@@ -8,12 +8,14 @@
 #include "app/signals.hpp"
 #include "app/startup_profile.hpp"
 #include "app/ui_dump.hpp"
+#include "game/services/PrivacyChoices.hpp"
+#include "platform/core/data_folder_lock.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/scene/present_system.hpp"
-#include "platform/present/shader_cache.hpp"
+#include "platform/render/shader_cache.hpp"
+#include "platform/scene/present_system.hpp"
 #include "platform/services/ad_frame.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/analytics_queue.hpp"
@@ -125,6 +127,12 @@ static int runGame(int argc, char** argv) {
     fs::create_directories(data, ec);
     if (ec || !fs::is_directory(data))
         return fail("cannot use data folder " + data.string() + ": " + ec.message(), 2);
+    // One game per data folder: a second would overwrite this one's progress and purchases.
+    eb::DataFolderLock dataLock;
+    if (auto held = dataLock.acquire(data, error); held == eb::DataFolderLock::Result::Busy)
+        return fail(error, 1);
+    else if (held == eb::DataFolderLock::Result::Failed)
+        eb::log::warning(error + "; going on without the one-game lock");
     installCrashReports(data, EB_VERSION);
     profile.step("data folder");
 
@@ -200,8 +208,9 @@ static int runGame(int argc, char** argv) {
     } analyticsRun;
     SessionSetup setup{content, data, opt.seed, opt.scene};
     setup.beforeStart = [&](eb::Engine& e) {
-        eb::services::installAnalytics(
-            eb::services::makeAnalyticsQueue(e.settings(), data, opt.analyticsServer));
+        eb::services::installAnalytics(eb::services::makeAnalyticsQueue(
+            e.settings(), data, opt.analyticsServer, GameServices::storedAnalyticsConsent(e.prefs()),
+            opt.noAnalytics));
         profile.step("analytics");
     };
     int code = 0;
@@ -255,15 +264,16 @@ static int runGame(int argc, char** argv) {
     bool shotFailed = !opt.screenshot.empty() && !frontend->screenshot(engine, opt.screenshot, error);
     if (shotFailed) eb::log::error("Screenshot failed: " + error);
     engine.prefs().flush();
+    bool recordFailed = false;
     if (!opt.record.empty()) {
         std::string err;
-        if (!eb::writeFileAtomic(opt.record, recording.serialize(), &err))
-            eb::log::error("Cannot write the recording: " + err);
+        recordFailed = !eb::writeFileAtomic(opt.record, recording.serialize(), &err);
+        if (recordFailed) fail("cannot write the recording: " + err, 1);
     }
     if (opt.dumpPrefs) std::fputs(engine.prefs().dump().c_str(), stdout);
     eb::services::installAds(nullptr); // its workers stop while the engine still stands
     if (opt.dumpUi) std::fputs(dumpUi(engine, kTapWidth, kTapHeight).c_str(), stdout);
-    return shotFailed ? 1 : 0;
+    return shotFailed || recordFailed ? 1 : 0;
 }
 
 int main(int argc, char** argv) {

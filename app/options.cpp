@@ -1,5 +1,8 @@
 #include "app/options.hpp"
 
+#include "app/replay.hpp"
+#include "platform/core/files.hpp"
+
 #include "platform/services/analytics_queue.hpp"
 
 #include <CLI/CLI.hpp>
@@ -93,12 +96,9 @@ struct CommandLine {
                                                           : inQuotes(v) + " is not a whole number of frames";
         });
         value("--dt", "SECONDS", "fixed frame time (headless default 1/60)", [&o](const std::string& v) {
-            double d = 0;
-            // Below 1e-4 s a float frame time rounds towards nothing and the game freezes.
-            if (!parseDouble(v, d) || d < 1e-4 || d > 1)
-                return inQuotes(v) + " is not a frame time in seconds (1e-4 to 1)";
-            o.dt = d;
-            return std::string();
+            o.dt = parseFrameTime(v);
+            return o.dt ? std::string()
+                        : inQuotes(v) + " is not a frame time in seconds (" + kFrameTimeRange + ")";
         });
         value("--seed", "N", "random seed", [&o](const std::string& v) {
             long long s = 0;
@@ -148,6 +148,8 @@ struct CommandLine {
                   o.analyticsServer = v;
                   return std::string();
               });
+        flag("--no-analytics", "record and send no analytics (as EMBERBALL_NO_ANALYTICS=1 does)",
+             o.noAnalytics);
         value("--ads", "RESULT", "scripted advertisements: finished, skipped, failed or never",
               [&o](const std::string& v) {
                   if (v != "finished" && v != "skipped" && v != "failed" && v != "never")
@@ -222,6 +224,13 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
     if (!o.record.empty() && !o.replay.empty()) {
         error = "--record and --replay cannot be used together";
         return false;
+    }
+    // Found out before the run, not after it: the presses would be lost.
+    for (auto [flag, path] : {std::pair{"--record", &o.record}, std::pair{"--autoplay", &o.autoplay}}) {
+        if (std::string why; !path->empty() && !eb::replaceableFile(*path, &why)) {
+            error = std::string(flag) + ": " + why;
+            return false;
+        }
     }
     if (!o.screenshot.empty()) {
         // A screenshot is of a drawn frame: only a windowed run of at least one frame has one.

@@ -28,6 +28,7 @@ struct AppOptions {
     std::string frameTimes; // one present-to-present time per line, in ms
     std::string record, replay, autoplay;
     std::string analyticsServer; // empty: the setting
+    bool noAnalytics = false;    // record nothing, whatever the player chose
     std::string forgiveness;     // a replay whose presses are shifted at random, `trials` times
     std::string centre;          // a winning replay whose presses are moved to the middle of their windows
     long long trials = 200;

@@ -5,6 +5,14 @@
 #include <cstdio>
 #include <sstream>
 
+std::optional<double> parseFrameTime(const std::string& text) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end || !(v >= kMinFrameTime && v <= kMaxFrameTime)) return std::nullopt;
+    return v;
+}
+
 std::string Replay::serialize() const {
     std::ostringstream o;
     char dtText[64];
@@ -58,13 +66,9 @@ bool Replay::parse(const std::string& text, Replay& r, std::string& error) {
             if (!num(val, v) || v < 0) return bad("bad seed");
             r.seed = static_cast<std::uint64_t>(v);
         } else if (key == "dt") {
-            try {
-                std::size_t used = 0;
-                r.dt = std::stod(val, &used);
-                if (used != val.size() || !(r.dt > 0 && r.dt <= 1)) return bad("bad frame time");
-            } catch (...) {
-                return bad("bad frame time");
-            }
+            auto dt = parseFrameTime(val);
+            if (!dt) return bad("bad frame time \"" + val + "\" (seconds, " + kFrameTimeRange + ")");
+            r.dt = *dt;
         } else if (key == "scene") {
             // A scene name is printable text: a stray control byte could not be written back the same.
             for (unsigned char c : val)

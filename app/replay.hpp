@@ -16,8 +16,16 @@
 // taps: presses at a point of the 1280x720 screen.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+
+// The frame times a run accepts, from --dt and from a replay alike. Below
+// 1e-4 s a float frame time rounds towards nothing and the game freezes.
+inline constexpr double kMinFrameTime = 1e-4, kMaxFrameTime = 1;
+inline constexpr const char* kFrameTimeRange = "1e-4 to 1";
+// The whole of `text` as a frame time in that range; nullopt otherwise.
+std::optional<double> parseFrameTime(const std::string& text);
 
 struct Replay {
     static constexpr int kVersion = 3;

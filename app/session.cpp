@@ -95,6 +95,16 @@ void installAdService(eb::Engine& engine, const AdSetup& setup) {
         eb::log::warning("Setting \"adServer\" is not an http or https address; only house ads are shown");
         config.serverTemplate.clear();
     }
+    if (auto it = engine.settings().find("adMaxSeconds"); it != engine.settings().end()) {
+        if (it->is_number() && it->get<double>() >= 5 && it->get<double>() <= 600)
+            config.maxAdSeconds = it->get<double>();
+        else
+            eb::log::warning(
+                "settings.json: \"adMaxSeconds\" must be seconds from 5 to 600; ads may be closed after " +
+                std::to_string(static_cast<int>(config.maxAdSeconds)));
+    }
+    // Read at each request: the player may answer the consent question at any time.
+    config.consent = [&engine] { return adConsentFromPrefs(engine.prefs()); };
     std::string error;
     if (!loadHouseAds(config.contentDir, config, error)) eb::log::warning("No house ads: " + error);
     installAds(std::make_unique<VastAds>(std::move(config)));

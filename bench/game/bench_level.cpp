@@ -43,3 +43,24 @@ static void BM_Level1Headless(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Level1Headless)->Unit(benchmark::kMillisecond);
+
+// The largest level scene loaded again and again in a running game: read,
+// parse, build and start, as a player's level change does.
+static void BM_LoadLargestLevel(benchmark::State& state) {
+    fs::path root = EB_SOURCE_DIR;
+    fs::path data = fs::temp_directory_path() / ("eb_bench_load_" + std::to_string(::getpid()));
+    fs::create_directories(data);
+    eb::log::setLevel(eb::LogLevel::Off);
+    std::string error;
+    int code = 0;
+    auto engine = startSession({root / "content", data, 1, "Level 40 Anim"}, error, code);
+    if (!engine) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state)
+        if (!engine->loadSceneNow("Level 40 Anim")) state.SkipWithError("load failed");
+    engine.reset();
+    fs::remove_all(data);
+}
+BENCHMARK(BM_LoadLargestLevel)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "game/core/progress.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/services/AdService.hpp"
+#include "game/services/InterstitialCap.hpp"
 #include "game/shop/SaveLoad.hpp"
 #include "platform/core/log.hpp"
 
@@ -38,6 +39,9 @@ void GameManager::awake() {
 }
 
 void GameManager::update() {
+    // Time in a level counts towards the game-over advertisement's grace time; menus do not.
+    if (!isMainMenu1 && !isMainMenu2 && !isMainMenu3 && !isMainMenu4 && !gameHasEnded && !stopTimer)
+        GameServices::interstitialCap::addPlayTime(eb::engine().time().deltaTime);
     if (!levelIsCompleted) return;
     CurrentLevel = eb::prefs().getString(keys::CurrentLevel, CurrentLevel);
     eb::log::info("The Level is Completed");
@@ -55,13 +59,24 @@ void GameManager::GameOver() {
     setActive(Wind, false);
     setActive(LevelProgress, false);
     eb::log::info("The Game is Over");
-    // With no ad service in the scene no advertisement is shown.
-    if (auto* ads = eb::engine().findObjectOfType<GameServices::AdService>()) ads->DisplayNonRewardedAd();
 }
 
 void GameManager::ShowGameOverPanel() {
     // A continue or restart in the meantime keeps it hidden.
-    if (gameHasEnded) setActive(gameOver, true);
+    if (!gameHasEnded) return;
+    setActive(gameOver, true);
+    // The advertisement comes once the player has seen why the run ended and
+    // where RESTART is, never over the death itself.
+    if (adAfterPanel > 0)
+        invoke("AskForGameOverAd", adAfterPanel);
+    else
+        AskForGameOverAd();
+}
+
+void GameManager::AskForGameOverAd() {
+    if (!gameHasEnded) return;
+    // With no ad service in the scene no advertisement is shown.
+    if (auto* ads = eb::engine().findObjectOfType<GameServices::AdService>()) ads->DisplayNonRewardedAd();
 }
 
 void GameManager::ShowReviveAd() {
@@ -132,8 +147,10 @@ void GameManager::reflect(eb::TypeBuilder<GameManager>& t) {
         .field("RadialFever", &GameManager::RadialFever)
         .field("isContinue", &GameManager::isContinue)
         .field("gameOverDelay", &GameManager::gameOverDelay)
+        .field("adAfterPanel", &GameManager::adAfterPanel)
         .op("GameOver", &GameManager::GameOver)
         .op("ShowGameOverPanel", &GameManager::ShowGameOverPanel)
+        .op("AskForGameOverAd", &GameManager::AskForGameOverAd)
         .op("ShowReviveAd", &GameManager::ShowReviveAd)
         .op("Continue3", &GameManager::Continue3)
         .op("ContinueGame", &GameManager::ContinueGame)

@@ -28,12 +28,15 @@ public:
     bool isContinue = false;
     // Seconds between the death and the game-over panel.
     float gameOverDelay = 1;
+    // Seconds the game-over panel shows before the game-over advertisement is asked for.
+    float adAfterPanel = 0.5f;
 
     void awake() override;
     void update() override;
 
     void GameOver();
     void ShowGameOverPanel();
+    void AskForGameOverAd();
     void ShowReviveAd();
     void Continue3();
     void ContinueGame();

@@ -22,6 +22,9 @@ inline constexpr std::string_view VoiceVolume = "VoiceVolume";
 // level select opens up to. "CurrentLevel" is only where the player resumes,
 // and a menu can move it back.
 inline constexpr std::string_view LevelReached = "LevelReached";
+// The player's privacy choices: 1 yes, 0 no, absent when never asked.
+inline constexpr std::string_view AnalyticsConsent = "AnalyticsConsent";
+inline constexpr std::string_view AdsPersonalised = "AdsPersonalised";
 } // namespace keys
 
 namespace tags {

@@ -15,14 +15,17 @@ eb::Routine Dialogue::Type() {
     if (index < 0 || static_cast<std::size_t>(index) >= sentences.size()) co_return;
     // A copy: the sentence typed is the one current when typing began.
     const std::string sentence = sentences[static_cast<std::size_t>(index)];
+    const int typing = ++typing_;
     for (char letter : sentence) {
         if (textDisplay) textDisplay->text += letter;
         co_await eb::WaitSeconds{typingSpeed};
+        // A tap on the box or SKIP wrote the rest.
+        if (typing != typing_) co_return;
     }
 }
 
 void Dialogue::update() {
-    if (!textDisplay || static_cast<std::size_t>(index) >= sentences.size()) return;
+    if (!textDisplay || finished_ || static_cast<std::size_t>(index) >= sentences.size()) return;
     if (textDisplay->text == sentences[static_cast<std::size_t>(index)]) setActive(continueButton, true);
 }
 
@@ -32,6 +35,8 @@ void Dialogue::NextSentence() {
     if (index >= static_cast<int>(sentences.size()) - 1) {
         if (textDisplay) textDisplay->text = worldText;
         setActive(startButton, true);
+        setActive(skipButton, false);
+        finished_ = true;
         return;
     }
     ++index;
@@ -41,6 +46,25 @@ void Dialogue::NextSentence() {
     voice(world3, 1, world3Enemy);
     voice(world4, 1, world4Enemy1);
     voice(world4, 2, world4Enemy2);
+}
+
+void Dialogue::TapBox() {
+    if (!textDisplay || finished_ || static_cast<std::size_t>(index) >= sentences.size()) return;
+    const std::string& sentence = sentences[static_cast<std::size_t>(index)];
+    if (textDisplay->text != sentence) {
+        // A reader who has seen enough of the sentence gets all of it at once.
+        ++typing_;
+        textDisplay->text = sentence;
+        return;
+    }
+    NextSentence();
+}
+
+void Dialogue::Skip() {
+    if (finished_) return;
+    ++typing_;
+    index = static_cast<int>(sentences.size()) - 1;
+    NextSentence();
 }
 
 void Dialogue::voice(bool flag, int at, const eb::AssetRef<eb::AudioClip>& clip) {
@@ -53,6 +77,7 @@ void Dialogue::reflect(eb::TypeBuilder<Dialogue>& t) {
         .field("typingSpeed", &Dialogue::typingSpeed)
         .field("continueButton", &Dialogue::continueButton)
         .field("startButton", &Dialogue::startButton)
+        .field("skipButton", &Dialogue::skipButton)
         .field("worldText", &Dialogue::worldText)
         .field("world1", &Dialogue::world1)
         .field("world1Enemy", &Dialogue::world1Enemy)
@@ -62,5 +87,7 @@ void Dialogue::reflect(eb::TypeBuilder<Dialogue>& t) {
         .field("world4Enemy1", &Dialogue::world4Enemy1)
         .field("world4Enemy2", &Dialogue::world4Enemy2)
         .op("NextSentence", &Dialogue::NextSentence)
+        .op("TapBox", &Dialogue::TapBox)
+        .op("Skip", &Dialogue::Skip)
         .routine("Type", &Dialogue::Type);
 }

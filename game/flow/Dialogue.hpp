@@ -3,7 +3,7 @@
 // continue button once a sentence is whole, the world's enemy voice on some
 // sentences, and the world's title and start button after the last one.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@ public:
     float typingSpeed = 0;
     eb::Ref<eb::SceneObject> continueButton;
     eb::Ref<eb::SceneObject> startButton;
+    eb::Ref<eb::SceneObject> skipButton; // hidden once the dialogue is over
     std::string worldText;
     bool world1 = false;
     eb::AssetRef<eb::AudioClip> world1Enemy;
@@ -27,6 +28,10 @@ public:
     void start() override;
     void update() override;
     void NextSentence();
+    // A tap on the box: the sentence being typed is completed; a complete one moves on.
+    void TapBox();
+    // Straight to the end: the world's title and START.
+    void Skip();
     eb::Routine Type();
     int sentenceIndex() const { return index; }
     static void reflect(eb::TypeBuilder<Dialogue>& t);
@@ -34,5 +39,7 @@ public:
 private:
     void voice(bool flag, int at, const eb::AssetRef<eb::AudioClip>& clip);
     int index = 0;
+    int typing_ = 0; // which typing routine may go on writing
+    bool finished_ = false;
     eb::AudioSource* source = nullptr;
 };

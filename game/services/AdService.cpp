@@ -1,8 +1,12 @@
 #include "game/services/AdService.hpp"
 
 #include "game/core/GameManager.hpp"
+#include "game/services/InterstitialCap.hpp"
 #include "platform/core/log.hpp"
+#include "platform/scene/components.hpp"
 #include "platform/services/analytics.hpp"
+
+#include <algorithm>
 
 namespace GameServices {
 
@@ -22,12 +26,15 @@ void AdService::Initialize() {
 }
 
 void AdService::DisplayNonRewardedAd() {
-    if (!ads().isReady(placementID_NonRewarded)) {
+    // Every game over counts towards the cap, filled or not.
+    const bool uncapped = interstitialCap::countGameOver();
+    if (!uncapped || !ads().isReady(placementID_NonRewarded)) {
         eb::log::warning("Placement <" + placementID_NonRewarded + "> not ready to display.");
         return;
     }
     if (auto content = ads().placementContent(placementID_NonRewarded)) {
         ads().show(*content);
+        interstitialCap::shown();
         return;
     }
     eb::log::warning("Placement Content returned null");
@@ -38,10 +45,45 @@ void AdService::DisplayRewardedAd() {
 }
 
 eb::Routine AdService::WaitAndDisplayRewardedAd() {
+    // One request at a time: a second tap while it loads would show a second
+    // advertisement later, and pay a second continue nobody asked for.
+    if (rewardedPending) co_return;
+    rewardedPending = true;
+    showLoading(true);
+    // Asked from a game over, the request lasts as long as that game over.
+    eb::Ref<GameManager> askedBy =
+        GameManager::gameHasEnded ? eb::engine().findObjectOfType<GameManager>() : nullptr;
+    const bool fromGameOver = static_cast<bool>(askedBy);
     // Tested now and then once per frame, with no time limit.
-    while (!ads().isReady(placementID_Rewarded))
+    bool wanted = true;
+    while (!ads().isReady(placementID_Rewarded)) {
         co_await eb::NextFrame{};
-    showRewarded();
+        if (fromGameOver && (!askedBy || !GameManager::gameHasEnded)) {
+            wanted = false;
+            break;
+        }
+    }
+    showLoading(false);
+    rewardedPending = false;
+    if (wanted) showRewarded();
+}
+
+void AdService::showLoading(bool loading) {
+    for (auto& [label, text] : loadingLabels)
+        if (label) label->text = text;
+    loadingLabels.clear();
+    auto asksForIt = [](const eb::Binding& b) {
+        return b.op == "ShowReviveAd" || b.op == "DisplayRewardedAd" || b.op == "WaitAndDisplayRewardedAd";
+    };
+    for (auto* button : eb::engine().findObjectsOfType<eb::Button>()) {
+        if (std::none_of(button->onClick.begin(), button->onClick.end(), asksForIt)) continue;
+        button->interactable = !loading;
+        if (!loading) continue;
+        if (auto* label = button->object()->getInChildren<eb::Text>()) {
+            loadingLabels.emplace_back(label, label->text);
+            label->text = "LOADING...";
+        }
+    }
 }
 
 void AdService::showRewarded() {

@@ -7,6 +7,13 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
+
+class GameManager;
+namespace eb {
+class Text;
+}
 
 namespace GameServices {
 class AdService : public eb::Behaviour, public IService {
@@ -26,6 +33,11 @@ private:
     // Steps after the wait: show, then report the start without waiting for the close.
     void showRewarded();
     nlohmann::json adEventParams() const;
+    // While the one rewarded request waits, the buttons that ask for it say so and take no taps.
+    void showLoading(bool loading);
+
+    bool rewardedPending = false;
+    std::vector<std::pair<eb::Ref<eb::Text>, std::string>> loadingLabels; // with the text they had
 
     std::string androidGameID;
     std::string iOSGameID; // declared for the other store; nothing uses it

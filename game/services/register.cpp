@@ -1,7 +1,9 @@
 #include "game/register.hpp"
 
+#include "game/core/names.hpp"
 #include "game/services/AdService.hpp"
 #include "game/services/AnalyticService.hpp"
+#include "game/services/PrivacyChoices.hpp"
 #include "game/services/RewardedAdsButton.hpp"
 #include "game/services/ServiceManager.hpp"
 #include "game/services/SocialLinks.hpp"
@@ -21,5 +23,8 @@ void registerServicesTypes(eb::Engine& engine) {
     r.add<adCoins>("adCoins");
     r.add<SocialLinks>("SocialLinks");
     r.add<WebUrl>("WebUrl");
+    r.add<PrivacyChoices>("PrivacyChoices");
+    for (auto key : {keys::AnalyticsConsent, keys::AdsPersonalised})
+        engine.prefs().expectType(key, eb::Prefs::Type::Int);
     eb::services::addAdsSystem(engine);
 }

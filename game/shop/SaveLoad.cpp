@@ -8,7 +8,8 @@
 
 namespace sf = eb::savefile;
 
-void SaveLoad::start() {
+void SaveLoad::awake() {
+    // At creation: the scene's own readers (the level's LoadData) read at creation too.
     saveLoad = this;
 }
 
@@ -18,9 +19,10 @@ std::filesystem::path SaveLoad::filePath() {
 
 void SaveLoad::Saving() {
     SaveData data;
+    // Before any play is counted (an intro's START) no score keeper runs: the
+    // selection is then the one the file holds, or the first ball.
     StarPickup* keeper = StarPickup::instance.get();
-    if (!keeper) throw MissingObjectError("Saving: no score keeper is running; shop.kelm was not written");
-    data.currentWeaponID = keeper->currentWeaponID;
+    data.currentWeaponID = keeper ? keeper->currentWeaponID : storedSelection();
     WeaponShop* shop = WeaponShop::weaponShop.get();
     if (!shop) throw MissingObjectError("Saving: no shop is registered; shop.kelm was not written");
     data.shopList = shop->weaponList;
@@ -39,6 +41,11 @@ void SaveLoad::Saving() {
         throw SaveWriteError("Saving " + path.string() + " failed (" + error +
                              "); the previous file is unchanged");
     eb::log::info("Saved!");
+}
+
+int SaveLoad::storedSelection() {
+    sf::LoadResult file = sf::readSaveFile(filePath());
+    return file.status == sf::LoadResult::Status::Loaded ? file.data.currentWeaponID : 1;
 }
 
 void SaveLoad::Loading() {

@@ -27,7 +27,7 @@ public:
     // after its scene has gone (a level reads the file before its own starts).
     static inline eb::Keep<SaveLoad> saveLoad;
 
-    void start() override;
+    void awake() override;
     // Writes the registered shop's catalogue and the selected ball. Throws
     // MissingObjectError (nothing written) or SaveWriteError (old file kept).
     void Saving();
@@ -38,5 +38,7 @@ public:
     void delete_();
 
     static std::filesystem::path filePath();
+    // The selected ball of the file, 1 without a readable one.
+    static int storedSelection();
     static void reflect(eb::TypeBuilder<SaveLoad>& t);
 };

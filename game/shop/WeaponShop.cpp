@@ -55,7 +55,15 @@ void eb::FieldCodec<eb::Weapon>::load(Weapon& v, const Json& j, LoadContext& ctx
 
 // ---------------------------------------------------------------- WeaponShop
 
+void WeaponShop::awake() {
+    if (standIn && !weaponShop) weaponShop = this;
+}
+
 void WeaponShop::start() {
+    if (standIn) return;
+    // A shop without a list of its own shows the registered catalogue, with
+    // what this run already knows about it.
+    if (weaponList.empty() && weaponShop && weaponShop.get() != this) weaponList = weaponShop->weaponList;
     weaponShop = this;
     FillList();
 }
@@ -130,6 +138,15 @@ void WeaponShop::UpdateSprite(int weaponID) {
     }
 }
 
+ItemHolder* WeaponShop::rowOf(int weaponID) const {
+    if (!hasRows()) return nullptr;
+    for (const auto& object : itemHolderList) {
+        auto* holder = object ? object->get<ItemHolder>() : nullptr;
+        if (holder && holder->itemID == weaponID) return holder;
+    }
+    return nullptr;
+}
+
 void WeaponShop::UpdateBuyButtons() {
     const int selected = shop::scoreKeeper("UpdateBuyButtons").currentWeaponID;
     for (const auto& object : buyButtonList) {
@@ -146,6 +163,7 @@ void WeaponShop::reflect(eb::TypeBuilder<WeaponShop>& t) {
         .field("buyButtonList", &WeaponShop::buyButtonList)
         .field("itemHolderPrefab", &WeaponShop::itemHolderPrefab)
         .field("grid", &WeaponShop::grid)
+        .field("standIn", &WeaponShop::standIn)
         .op("FillList", &WeaponShop::FillList)
         .op("UpdateBuyButtons", &WeaponShop::UpdateBuyButtons)
         .classField("weaponShop", &WeaponShop::weaponShop);
@@ -184,6 +202,7 @@ void BuyButton::BuyWeapon() {
             continue;
         }
         if (!e.isLink) {
+            shop::beginPurchase(i);
             e.bought = true;
             shop::payGems(e.weaponPrice);
             selectAndRefresh();

@@ -3,7 +3,7 @@
 // each row's buy / use button.
 #include "game/shop/weapon.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <vector>
 
@@ -51,7 +51,12 @@ public:
     std::vector<eb::Ref<eb::SceneObject>> buyButtonList; // per row, catalogue order
     eb::TemplateRef itemHolderPrefab;
     eb::Ref<eb::SceneObject> grid; // the rows go under it; its layout arranges them
+    // A catalogue without rows for scenes other than the Store (menus,
+    // intros, levels): it registers at creation when no shop is registered, so
+    // the save file can be written and read before the Store was ever shown.
+    bool standIn = false;
 
+    void awake() override;
     void start() override;
     void FillList();
     // Picture and price text of the rows of one ball.
@@ -60,6 +65,8 @@ public:
     void UpdateBuyButtons();
     // Whether the rows exist: the shop's scene is still loaded.
     bool hasRows() const { return !removed(); }
+    // The first row of a ball; null when it has none (or the rows are gone).
+    ItemHolder* rowOf(int weaponID) const;
 
     static void reflect(eb::TypeBuilder<WeaponShop>& t);
 

@@ -32,6 +32,53 @@ void payGems(int price) {
     eb::prefs().setInt(keys::GemScore, StarPickup::gem);
 }
 
+namespace {
+std::optional<Purchase> pending;
+} // namespace
+
+void beginPurchase(std::size_t entry) {
+    WeaponShop& store = registeredShop("BuyWeapon");
+    Purchase p;
+    p.frame = eb::engine().time().frameCount;
+    p.entry = entry;
+    p.weaponID = store.weaponList.at(entry).weaponID;
+    p.gems = StarPickup::gem;
+    p.storedGems = eb::prefs().getInt(keys::GemScore);
+    p.hadKeeper = static_cast<bool>(StarPickup::instance);
+    p.selected = p.hadKeeper ? StarPickup::instance->currentWeaponID : 0;
+    if (ItemHolder* row = store.rowOf(p.weaponID)) {
+        if (row->itemPrice) p.price = row->itemPrice->text;
+        if (row->itemImage) p.picture = row->itemImage->picture;
+        if (auto* button = row->buyButton ? row->buyButton->get<BuyButton>() : nullptr)
+            if (button->buttonText) p.caption = button->buttonText->text;
+    }
+    pending = std::move(p);
+}
+
+std::optional<Purchase> takePurchase() {
+    std::optional<Purchase> p = std::move(pending);
+    pending.reset();
+    if (p && p->frame != eb::engine().time().frameCount) p.reset();
+    return p;
+}
+
+void undoPurchase(const Purchase& p) {
+    WeaponShop& store = registeredShop("undoPurchase");
+    if (p.entry < store.weaponList.size() && store.weaponList[p.entry].weaponID == p.weaponID)
+        store.weaponList[p.entry].bought = false;
+    StarPickup::gem = p.gems;
+    eb::prefs().setInt(keys::GemScore, p.storedGems);
+    if (p.hadKeeper && StarPickup::instance) StarPickup::instance->currentWeaponID = p.selected;
+    if (!store.hasRows()) return;
+    if (ItemHolder* row = store.rowOf(p.weaponID)) {
+        if (row->itemPrice) row->itemPrice->text = p.price;
+        if (row->itemImage && !p.picture.empty()) row->itemImage->setPicture(p.picture);
+        if (auto* button = row->buyButton ? row->buyButton->get<BuyButton>() : nullptr)
+            if (button->buttonText) button->buttonText->text = p.caption;
+    }
+    if (StarPickup::instance) store.UpdateBuyButtons();
+}
+
 void openPage(const char* settingKey) {
     eb::engine().device().openLink(eb::engine().setting(settingKey));
 }

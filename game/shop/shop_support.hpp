@@ -1,6 +1,8 @@
 #pragma once
 // What the shop's buttons share: the score keeper and shop they need, gem
 // payments, the makers' pages and picture paths.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +20,26 @@ WeaponShop& registeredShop(const char* who);
 int gemBalance();
 // Takes `price` gems from the balance and stores the new balance.
 void payGems(int price);
+
+// A paid purchase is whole only once the save file holds the ball and the
+// preferences hold the lower balance. Until then this keeps what the click
+// changed, so that it can be taken back in memory and on screen.
+struct Purchase {
+    std::uint64_t frame = 0; // the click's frame: only its own save commits it
+    std::size_t entry = 0;
+    int weaponID = 0;
+    int gems = 0;       // StarPickup::gem before
+    int storedGems = 0; // "GemScore" before
+    bool hadKeeper = false;
+    int selected = 0;
+    std::string caption, price, picture; // the ball's row before
+};
+// Called by BuyWeapon before it pays for catalogue entry `entry`.
+void beginPurchase(std::size_t entry);
+// The purchase of this frame's click, if it paid; it is forgotten either way.
+std::optional<Purchase> takePurchase();
+// Takes the purchase back: not owned, the gems returned, the old selection and row.
+void undoPurchase(const Purchase& p);
 
 // Opens the address held by a link setting ("instagramAddress"...).
 void openPage(const char* settingKey);

@@ -5,8 +5,6 @@
 #include "platform/core/log.hpp"
 
 #include <algorithm>
-#include <optional>
-#include <simdjson.h>
 
 namespace eb {
 
@@ -27,6 +25,8 @@ std::string lineCol(const std::string& text, std::size_t byte) {
 
 constexpr std::string_view kObjectKeys[] = {"name",  "tag",  "active",   "position",   "rotation",
                                             "scale", "keep", "template", "components", "children"};
+// "generatedBy" names the recipe of a generated scene, so a hand edit is seen as one.
+constexpr std::string_view kSceneKeys[] = {"objects", "settings", "name", "generatedBy"};
 
 } // namespace
 
@@ -91,254 +91,63 @@ SceneObject* ContentLoader::resolvePath(SceneObject* from, const std::string& pa
     return cur;
 }
 
-// ---- parsed trees ----
-// The builder reads content through a node: a Json (code, tests, templates)
-// or a simdjson element (scene files). An object reads as its members sorted
-// by key, the last of equal keys winning, which is how a Json keeps them: both
-// trees build the same objects and fail with the same message.
-
-namespace {
-
-template <class Node> struct Member {
-    std::string_view key;
-    Node value;
-};
-
-template <class Node> class Members {
-public:
-    std::vector<Member<Node>> list;
-    const Node* find(std::string_view key) const {
-        auto it = std::lower_bound(list.begin(), list.end(), key,
-                                   [](const Member<Node>& m, std::string_view k) { return m.key < k; });
-        return it != list.end() && it->key == key ? &it->value : nullptr;
-    }
-    bool contains(std::string_view key) const { return find(key) != nullptr; }
-};
-
-struct JsonNode {
-    const Json* j;
-    bool isObject() const { return j->is_object(); }
-    bool isArray() const { return j->is_array(); }
-    bool isString() const { return j->is_string(); }
-    std::string_view string() const { return j->get_ref<const std::string&>(); }
-    // Calls f with the value as a Json, as the field codecs take it.
-    template <class F> void asJson(F&& f) const { f(*j); }
-    Json json() const { return *j; }
-    template <class T> bool read(T&) const { return false; }
-    std::vector<JsonNode> elements() const {
-        std::vector<JsonNode> out;
-        out.reserve(j->size());
-        for (auto& e : *j)
-            out.push_back({&e});
-        return out;
-    }
-    Members<JsonNode> members() const {
-        Members<JsonNode> m;
-        m.list.reserve(j->size());
-        for (auto it = j->begin(); it != j->end(); ++it)
-            m.list.push_back({it.key(), {&*it}});
-        return m;
-    }
-};
-
-namespace dom = simdjson::dom;
-
-Json toJson(dom::element e) {
-    switch (e.type()) {
-    case dom::element_type::ARRAY: {
-        Json a = Json::array();
-        for (dom::element x : dom::array(e))
-            a.push_back(toJson(x));
-        return a;
-    }
-    case dom::element_type::OBJECT: {
-        Json o = Json::object();
-        for (dom::key_value_pair kv : dom::object(e))
-            o[std::string(kv.key)] = toJson(kv.value);
-        return o;
-    }
-    case dom::element_type::INT64: {
-        // Json keeps whole numbers that are not negative as unsigned.
-        const std::int64_t v = e.get_int64().value_unsafe();
-        return v >= 0 ? Json(static_cast<std::uint64_t>(v)) : Json(v);
-    }
-    case dom::element_type::UINT64:
-        return e.get_uint64().value_unsafe();
-    case dom::element_type::DOUBLE:
-        return e.get_double().value_unsafe();
-    case dom::element_type::STRING:
-        return std::string(e.get_string().value_unsafe());
-    case dom::element_type::BOOL:
-        return e.get_bool().value_unsafe();
-    case dom::element_type::NULL_VALUE:
-        break;
-    }
-    return nullptr;
-}
-
-struct DomNode {
-    dom::element e;
-    bool isObject() const { return e.type() == dom::element_type::OBJECT; }
-    bool isArray() const { return e.type() == dom::element_type::ARRAY; }
-    bool isString() const { return e.type() == dom::element_type::STRING; }
-    std::string_view string() const { return e.get_string().value_unsafe(); }
-    template <class F> void asJson(F&& f) const { f(toJson(e)); }
-    Json json() const { return toJson(e); }
-    // Reads the common kinds in place; false leaves it to the codec, which also words the errors.
-    bool read(std::string& v) const {
-        if (!isString()) return false;
-        v = string();
-        return true;
-    }
-    bool read(bool& v) const { return e.get(v) == simdjson::SUCCESS; }
-    bool read(Vec3& v) const { return floats(&v.x, 3); }
-    bool read(Quat& v) const {
-        Vec3 deg;
-        if (!floats(&deg.x, 3)) return false;
-        v = Quat::euler(deg);
-        return true;
-    }
-    bool floats(float* out, std::size_t n) const {
-        dom::array a;
-        if (e.get(a) != simdjson::SUCCESS || a.size() != n) return false;
-        std::size_t i = 0;
-        for (dom::element x : a) {
-            // As Json converts: whole numbers from their integer, others from the double.
-            switch (x.type()) {
-            case dom::element_type::INT64:
-                out[i++] = static_cast<float>(x.get_int64().value_unsafe());
-                break;
-            case dom::element_type::UINT64:
-                out[i++] = static_cast<float>(x.get_uint64().value_unsafe());
-                break;
-            case dom::element_type::DOUBLE:
-                out[i++] = static_cast<float>(x.get_double().value_unsafe());
-                break;
-            default:
-                return false;
-            }
-        }
-        return true;
-    }
-    std::vector<DomNode> elements() const {
-        dom::array a(e);
-        std::vector<DomNode> out;
-        out.reserve(a.size());
-        for (dom::element x : a)
-            out.push_back({x});
-        return out;
-    }
-    Members<DomNode> members() const {
-        dom::object o(e);
-        Members<DomNode> m;
-        m.list.reserve(o.size());
-        for (dom::key_value_pair kv : o)
-            m.list.push_back({kv.key, {kv.value}});
-        // Objects have a handful of keys: an insertion sort, stable, so that of
-        // equal keys the last stays last; then only it is kept.
-        for (std::size_t i = 1; i < m.list.size(); ++i)
-            for (std::size_t k = i; k > 0 && m.list[k].key < m.list[k - 1].key; --k)
-                std::swap(m.list[k], m.list[k - 1]);
-        auto last =
-            std::unique(m.list.rbegin(), m.list.rend(),
-                        [](const Member<DomNode>& a, const Member<DomNode>& b) { return a.key == b.key; });
-        m.list.erase(m.list.begin(), last.base());
-        return m;
-    }
-};
-
-} // namespace
-
-struct ContentDocument::Impl {
-    dom::parser parser;
-    dom::element root;
-    // Text the fast parser refuses but Json takes (a byte order mark, a
-    // whole number past 64 bits, nesting past its depth limit).
-    std::optional<Json> json;
-};
-
-ContentDocument::ContentDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-ContentDocument::ContentDocument(ContentDocument&&) noexcept = default;
-ContentDocument& ContentDocument::operator=(ContentDocument&&) noexcept = default;
-ContentDocument::~ContentDocument() = default;
-
-ContentDocument ContentDocument::read(const std::filesystem::path& file) {
-    std::string error;
-    auto text = readFile(file, fileLimit::kContent, &error);
-    if (!text) throw ContentError(error);
-    auto impl = std::make_unique<Impl>();
-    // The parser reads a little past the end: padding, not a copy.
-    static_assert(kReadPadding >= simdjson::SIMDJSON_PADDING);
-    text->reserve(text->size() + kReadPadding);
-    auto parsed = impl->parser.parse(text->data(), text->size(), false);
-    if (parsed.error() == simdjson::SUCCESS)
-        impl->root = parsed.value_unsafe();
-    else // Json names the error's line and column, or reads what the fast parser does not.
-        impl->json = ContentLoader::parseText(*text, file.string());
-    return ContentDocument(std::move(impl));
-}
-
-template <class Node> void ContentLoader::loadComponent(SceneObject& obj, Node j, LoadContext& ctx) {
-    if (!j.isObject()) ctx.fail("a component must be a JSON object");
-    const auto members = j.members();
-    const Node* t = members.find("type");
-    if (!t || !t->isString()) ctx.fail("a component needs a \"type\" string");
-    const std::string_view type = t->string();
+void ContentLoader::loadComponent(SceneObject& obj, const Json& j, LoadContext& ctx) {
+    if (!j.is_object()) ctx.fail("a component must be a JSON object");
+    auto t = j.find("type");
+    if (t == j.end() || !t->is_string()) ctx.fail("a component needs a \"type\" string");
+    const std::string& type = t->get_ref<const std::string&>();
     const TypeInfo* info = engine.types().find(type);
-    if (!info) ctx.fail("unknown component type \"" + std::string(type) + "\"");
+    if (!info) ctx.fail("unknown component type \"" + type + "\"");
     ctx.where.back() += " (" + info->name + ")";
     auto comp = info->create();
     // Fields load before the component joins the object, so a failure leaves nothing behind.
     comp->owner_ = &obj;
-    for (auto& [key, val] : members.list) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
         if (key == "type") continue;
         if (key == "enabled") {
             if (!comp->isBehaviour()) ctx.fail("\"enabled\" applies to behaviours only");
             ctx.where.emplace_back("enabled");
-            val.asJson([&](const Json& v) {
-                FieldCodec<bool>::load(static_cast<Behaviour&>(*comp).enabled, v, ctx);
-            });
+            FieldCodec<bool>::load(static_cast<Behaviour&>(*comp).enabled, *it, ctx);
             ctx.where.pop_back();
             continue;
         }
         const FieldInfo* f = info->field(key);
-        if (!f) ctx.fail("unknown field \"" + std::string(key) + "\" of " + info->name);
+        if (!f) ctx.fail("unknown field \"" + key + "\" of " + info->name);
         ctx.where.emplace_back(key);
-        val.asJson([&](const Json& v) { f->load(*comp, v, ctx); });
+        f->load(*comp, *it, ctx);
         ctx.where.pop_back();
     }
     obj.addComponent(std::move(comp), info);
 }
 
-template <class Node>
-std::shared_ptr<SceneObject> ContentLoader::buildObject(Node j, SceneObject* parent, LoadContext& ctx,
+std::shared_ptr<SceneObject> ContentLoader::buildObject(const Json& j, SceneObject* parent, LoadContext& ctx,
                                                         std::vector<std::shared_ptr<SceneObject>>& built) {
-    if (!j.isObject()) ctx.fail("an object must be a JSON object");
+    if (!j.is_object()) ctx.fail("an object must be a JSON object");
     struct Nesting {
         int& depth;
         explicit Nesting(int& d) : depth(++d) {}
         ~Nesting() { --depth; }
     } nesting(depth_);
     if (depth_ > kMaxDepth) ctx.fail("objects nest more than " + std::to_string(kMaxDepth) + " deep");
-    const auto members = j.members();
-    for (auto& m : members.list)
-        if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), m.key) == std::end(kObjectKeys))
-            ctx.fail("unknown object key \"" + std::string(m.key) + "\"");
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
+            ctx.fail("unknown object key \"" + it.key() + "\"");
 
     std::shared_ptr<SceneObject> obj;
-    if (const Node* t = members.find("template")) {
+    if (auto t = j.find("template"); t != j.end()) {
         // An instance of a template, with its placement and name overridden.
-        if (!t->isString()) ctx.fail("\"template\" must be a template name");
+        if (!t->is_string()) ctx.fail("\"template\" must be a template name");
         TemplateRef tr;
         try {
-            tr = getTemplate(std::string(t->string()));
+            tr = getTemplate(t->get<std::string>());
         } catch (const ContentError& e) {
             ctx.fail(e.what());
         }
         std::vector<std::shared_ptr<SceneObject>> sub;
         obj = buildOne(tr.data->root, tr.data->file, sub);
         built.insert(built.end(), sub.begin(), sub.end());
-        if (members.contains("components") || members.contains("children"))
+        if (j.contains("components") || j.contains("children"))
             ctx.fail("a template instance takes no \"components\" or \"children\"");
     } else {
         obj = std::make_shared<SceneObject>();
@@ -350,11 +159,9 @@ std::shared_ptr<SceneObject> ContentLoader::buildObject(Node j, SceneObject* par
         parent->children_.push_back(obj.get());
     }
     auto field = [&](const char* key, auto& target) {
-        if (const Node* it = members.find(key)) {
-            if (it->read(target)) return;
+        if (auto it = j.find(key); it != j.end()) {
             ctx.where.emplace_back(key);
-            it->asJson(
-                [&](const Json& v) { FieldCodec<std::decay_t<decltype(target)>>::load(target, v, ctx); });
+            FieldCodec<std::decay_t<decltype(target)>>::load(target, *it, ctx);
             ctx.where.pop_back();
         }
     };
@@ -370,11 +177,11 @@ std::shared_ptr<SceneObject> ContentLoader::buildObject(Node j, SceneObject* par
     field("rotation", obj->localRotation_);
     field("scale", obj->localScale_);
 
-    if (const Node* it = members.find("components")) {
-        if (!it->isArray()) ctx.fail("\"components\" must be a list");
+    if (auto it = j.find("components"); it != j.end()) {
+        if (!it->is_array()) ctx.fail("\"components\" must be a list");
         SceneObject* saved = ctx.object;
         ctx.object = obj.get();
-        const auto list = it->elements();
+        const Json& list = *it;
         for (std::size_t i = 0; i < list.size(); ++i) {
             ctx.where.push_back("components" + indexLabel(i));
             loadComponent(*obj, list[i], ctx);
@@ -382,9 +189,9 @@ std::shared_ptr<SceneObject> ContentLoader::buildObject(Node j, SceneObject* par
         }
         ctx.object = saved;
     }
-    if (const Node* it = members.find("children")) {
-        if (!it->isArray()) ctx.fail("\"children\" must be a list");
-        const auto list = it->elements();
+    if (auto it = j.find("children"); it != j.end()) {
+        if (!it->is_array()) ctx.fail("\"children\" must be a list");
+        const Json& list = *it;
         for (std::size_t i = 0; i < list.size(); ++i) {
             ctx.where.push_back("children" + indexLabel(i));
             buildObject(list[i], obj.get(), ctx, built);
@@ -394,18 +201,17 @@ std::shared_ptr<SceneObject> ContentLoader::buildObject(Node j, SceneObject* par
     return obj;
 }
 
-template <class Node>
-void ContentLoader::buildRoots(Node objects, const std::string& file,
-                               std::vector<std::shared_ptr<SceneObject>>& built,
-                               std::vector<SceneObject*>& roots) {
+void ContentLoader::build(const Json& objects, const std::string& file,
+                          std::vector<std::shared_ptr<SceneObject>>& built,
+                          std::vector<SceneObject*>& roots) {
     LoadContext ctx;
     ctx.file = file;
     ctx.assets = &engine.assets();
     ctx.resolve = [&roots](SceneObject* from, const std::string& path) {
         return resolvePath(from, path, roots);
     };
-    if (!objects.isArray()) throw ContentError(file + ": \"objects\" must be a list");
-    const auto list = objects.elements();
+    if (!objects.is_array()) throw ContentError(file + ": \"objects\" must be a list");
+    const Json& list = objects;
     built.reserve(built.size() + list.size());
     roots.reserve(roots.size() + list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -418,43 +224,21 @@ void ContentLoader::buildRoots(Node objects, const std::string& file,
         d();
 }
 
-void ContentLoader::build(const Json& objects, const std::string& file,
-                          std::vector<std::shared_ptr<SceneObject>>& built,
-                          std::vector<SceneObject*>& roots) {
-    buildRoots(JsonNode{&objects}, file, built, roots);
-}
-
-template <class Node>
-void ContentLoader::buildSceneOf(Node scene, const std::string& file,
-                                 std::vector<std::shared_ptr<SceneObject>>& built, Json& settings) {
-    if (!scene.isObject()) throw ContentError(file + ": a scene must be a JSON object");
-    const auto members = scene.members();
-    for (auto& m : members.list)
-        if (m.key != "objects" && m.key != "settings" && m.key != "name")
-            throw ContentError(file + ": unknown scene key \"" + std::string(m.key) + "\"");
-    const Node* s = members.find("settings");
-    settings = s ? s->json() : Json::object();
+void ContentLoader::buildScene(const Json& scene, const std::string& file,
+                               std::vector<std::shared_ptr<SceneObject>>& built, Json& settings) {
+    if (!scene.is_object()) throw ContentError(file + ": a scene must be a JSON object");
+    for (auto it = scene.begin(); it != scene.end(); ++it)
+        if (std::find(std::begin(kSceneKeys), std::end(kSceneKeys), it.key()) == std::end(kSceneKeys))
+            throw ContentError(file + ": unknown scene key \"" + it.key() + "\"");
+    if (auto g = scene.find("generatedBy"); g != scene.end() && !g->is_string())
+        throw ContentError(file + ": \"generatedBy\" must name the recipe as a string");
+    auto s = scene.find("settings");
+    settings = s != scene.end() ? *s : Json::object();
     if (!settings.is_object()) throw ContentError(file + ": \"settings\" must be an object");
     std::vector<SceneObject*> roots;
     static const Json kNoObjects = Json::array();
-    if (const Node* objects = members.find("objects"))
-        buildRoots(*objects, file, built, roots);
-    else
-        buildRoots(JsonNode{&kNoObjects}, file, built, roots);
-}
-
-void ContentLoader::buildScene(const Json& scene, const std::string& file,
-                               std::vector<std::shared_ptr<SceneObject>>& built, Json& settings) {
-    buildSceneOf(JsonNode{&scene}, file, built, settings);
-}
-
-void ContentLoader::buildScene(const ContentDocument& scene, const std::string& file,
-                               std::vector<std::shared_ptr<SceneObject>>& built, Json& settings) {
-    const auto& impl = scene.impl();
-    if (impl.json)
-        buildSceneOf(JsonNode{&*impl.json}, file, built, settings);
-    else
-        buildSceneOf(DomNode{impl.root}, file, built, settings);
+    auto objects = scene.find("objects");
+    build(objects != scene.end() ? *objects : kNoObjects, file, built, roots);
 }
 
 std::shared_ptr<SceneObject> ContentLoader::buildOne(const Json& object, const std::string& file,
@@ -467,7 +251,7 @@ std::shared_ptr<SceneObject> ContentLoader::buildOne(const Json& object, const s
         return resolvePath(from, path, roots);
     };
     ctx.where = {"template"};
-    auto o = buildObject(JsonNode{&object}, nullptr, ctx, built);
+    auto o = buildObject(object, nullptr, ctx, built);
     roots.push_back(o.get());
     ctx.where.clear();
     for (auto& d : ctx.deferred)

@@ -18,24 +18,6 @@ namespace eb {
 
 class Engine;
 
-// A content file parsed for building once: a scene file is read, built and
-// dropped, so it is parsed into a compact read-only tree, not a Json.
-class ContentDocument {
-public:
-    // Errors name the file, line and column, as ContentLoader::parseFile's do.
-    static ContentDocument read(const std::filesystem::path& file);
-    ContentDocument(ContentDocument&&) noexcept;
-    ContentDocument& operator=(ContentDocument&&) noexcept;
-    ~ContentDocument();
-
-    struct Impl;
-    const Impl& impl() const { return *impl_; }
-
-private:
-    explicit ContentDocument(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
-};
-
 struct TemplateData {
     std::string name;
     std::string file;
@@ -51,8 +33,6 @@ struct ContentLoader {
 
     // A whole scene: its settings and its objects, built as build() does. Throws ContentError.
     void buildScene(const Json& scene, const std::string& file,
-                    std::vector<std::shared_ptr<SceneObject>>& built, Json& settings);
-    void buildScene(const ContentDocument& scene, const std::string& file,
                     std::vector<std::shared_ptr<SceneObject>>& built, Json& settings);
 
     // Builds objects (not yet in the scene, no lifecycle steps). Throws ContentError.
@@ -75,17 +55,9 @@ struct ContentLoader {
     static constexpr int kMaxDepth = 128;
 
 private:
-    // Over either kind of parsed tree (content.cpp).
-    template <class Node>
-    void buildSceneOf(Node scene, const std::string& file, std::vector<std::shared_ptr<SceneObject>>& built,
-                      Json& settings);
-    template <class Node>
-    void buildRoots(Node objects, const std::string& file, std::vector<std::shared_ptr<SceneObject>>& built,
-                    std::vector<SceneObject*>& roots);
-    template <class Node>
-    std::shared_ptr<SceneObject> buildObject(Node j, SceneObject* parent, LoadContext& ctx,
+    std::shared_ptr<SceneObject> buildObject(const Json& j, SceneObject* parent, LoadContext& ctx,
                                              std::vector<std::shared_ptr<SceneObject>>& built);
-    template <class Node> void loadComponent(SceneObject& obj, Node j, LoadContext& ctx);
+    void loadComponent(SceneObject& obj, const Json& j, LoadContext& ctx);
     std::unordered_map<std::string, std::shared_ptr<TemplateData>> templates_;
     std::vector<std::string> loadingTemplates_;
     int depth_ = 0; // objects being built, nested (templates included)

@@ -114,15 +114,15 @@ bool Engine::loadSceneNow(std::string_view name) {
     const SceneEntry* listed = scenes_.listed(name);
     if (!listed) return false;
     SceneEntry entry = *listed; // the load may replace the list
-    std::optional<ContentDocument> doc;
+    Json doc;
     try {
-        doc = ContentDocument::read(entry.file);
+        doc = ContentLoader::parseFile(entry.file);
     } catch (const ContentError& e) {
         log::error(std::string("Scene '") + entry.name + "' could not be loaded: " + e.what());
         return false;
     }
     const std::string file = entry.file.string();
-    return enterScene([&](auto& built, Json& settings) { loader_->buildScene(*doc, file, built, settings); },
+    return enterScene([&](auto& built, Json& settings) { loader_->buildScene(doc, file, built, settings); },
                       entry.name, buildIndexOf(entry.name));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,40 +10,61 @@
 
 namespace eb {
 
+bool replaceableFile(const std::filesystem::path& path, std::string* why) {
+    struct stat st {};
+    // Followed through symlinks: a link to /dev/null is a device too.
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    if (why)
+        *why = path.string() +
+               (S_ISDIR(st.st_mode) ? ": is a folder, not a file"
+                                    : ": is not a regular file (a device or a pipe)") +
+               "; it was left as it is";
+    return false;
+}
+
 bool writeFileAtomic(const std::filesystem::path& path, const void* data, std::size_t size,
                      std::string* why) {
     auto fail = [&](std::string reason) {
         if (why) *why = std::move(reason);
         return false;
     };
+    // Renaming over a device or a folder would replace it (as root, /dev/null for everyone).
+    if (std::string reason; !replaceableFile(path, &reason)) return fail(std::move(reason));
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    std::string tmp = path.string() + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("cannot create " + tmp + ": " + std::strerror(errno));
+    // A name of its own for each write, so two writers never share (and tear) one temporary file.
+    std::string tmp = path.string() + ".tmp-XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail("cannot create a temporary file beside " + path.string() + ": " + std::strerror(errno));
+    auto discard = [&](const char* what, int err) {
+        std::string reason = std::string(what) + " " + tmp + ": " + std::strerror(err);
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        return fail(std::move(reason));
+    };
+    // mkstemp makes the file private; a replaced file keeps its own permissions.
+    if (::fchmod(fd, mode) != 0) return discard("cannot set the permissions of", errno);
     const char* p = static_cast<const char*>(data);
     std::size_t left = size;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::string err = "cannot write " + tmp + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return fail(std::move(err));
+            return discard("cannot write", errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
     // Close even when fsync fails, so a failing disk does not leak descriptors.
-    bool synced = ::fsync(fd) == 0;
-    int syncErrno = errno;
-    bool closed = ::close(fd) == 0;
-    if (!synced || !closed) {
-        std::string err = "cannot flush " + tmp + ": " + std::strerror(synced ? errno : syncErrno);
-        ::unlink(tmp.c_str());
-        return fail(std::move(err));
-    }
+    const bool synced = ::fsync(fd) == 0;
+    const int syncErrno = errno;
+    const bool closed = ::close(fd) == 0;
+    const int closeErrno = errno;
+    fd = -1;
+    if (!synced || !closed) return discard("cannot flush", synced ? closeErrno : syncErrno);
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::string err = "cannot replace " + path.string() + ": " + std::strerror(errno);
         ::unlink(tmp.c_str());
@@ -78,10 +100,10 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::uint
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(std::string("cannot be opened: ") + std::strerror(errno));
     std::string bytes;
-    // Sized once for a regular file (and a parser's read-ahead), not grown chunk by chunk.
+    // Sized once for a regular file, not grown chunk by chunk.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= limit)
-        bytes.reserve(static_cast<std::size_t>(st.st_size) + kReadPadding);
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     // Devices and pipes report no size: read in chunks and stop one past the limit.
     char chunk[1 << 16];
     for (;;) {

@@ -9,8 +9,14 @@
 namespace eb {
 
 // Writes `bytes` to `path` so that a crash at any moment leaves either the old
-// file or the new one: temporary file in the same folder, flush, fsync, rename.
-// Whether it worked; what went wrong in `why` when it did not.
+// file or the new one: a temporary file of its own in the same folder, fsync,
+// rename. A path that holds something other than a regular file (a device, a
+// pipe, a folder) is refused and left alone. Whether it worked; what went
+// wrong in `why` when it did not.
+// Whether writeFileAtomic may replace `path`: nothing there yet, or a regular
+// file (also through a symlink). `why` says what is there when not.
+bool replaceableFile(const std::filesystem::path& path, std::string* why = nullptr);
+
 bool writeFileAtomic(const std::filesystem::path& path, const void* data, std::size_t size,
                      std::string* why = nullptr);
 inline bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes,
@@ -37,9 +43,7 @@ inline constexpr std::uintmax_t kDefault = 64u << 20;
 
 // Whole file as bytes, at most `limit` of them; nullopt when it cannot be
 // opened, is a folder, or is larger than the limit. `error`, when given, then
-// says which of these, naming the file. The string's capacity holds
-// kReadPadding bytes past the file, for parsers that read ahead.
-inline constexpr std::size_t kReadPadding = 64;
+// says which of these, naming the file.
 std::optional<std::string> readFile(const std::filesystem::path& path,
                                     std::uintmax_t limit = fileLimit::kDefault, std::string* error = nullptr);
 

@@ -182,7 +182,13 @@ std::string Prefs::serialize() const {
     return j.dump(1);
 }
 
-bool Prefs::flush() {
+void Prefs::BackOff::failed(std::chrono::steady_clock::time_point now) {
+    wait = std::min<std::chrono::steady_clock::duration>(
+        wait == wait.zero() ? std::chrono::seconds(1) : wait * 2, std::chrono::minutes(1));
+    at = now + wait;
+}
+
+bool Prefs::writeStore() {
     if (!dirty_ || file_.empty()) return true;
     std::string text = serialize();
     // Values changed and changed back: the file already says this, and a
@@ -192,29 +198,46 @@ bool Prefs::flush() {
         return true;
     }
     std::string err;
-    const bool written = writeFileAtomic(file_, text, &err);
-    auto now = std::chrono::steady_clock::now();
-    if (!written) {
+    if (!writeFileAtomic(file_, text, &err)) {
         if (!failing_) log::error("Cannot save preferences: " + err);
         failing_ = true;
-        retryAfter_ = std::min<std::chrono::steady_clock::duration>(
-            retryAfter_ == retryAfter_.zero() ? std::chrono::seconds(1) : retryAfter_ * 2,
-            std::chrono::minutes(1));
-        retryAt_ = now + retryAfter_;
+        storeRetry_.failed(std::chrono::steady_clock::now());
         return false;
     }
     if (failing_) log::info("Preferences saved again to " + file_.string());
     stored_ = std::move(text);
     failing_ = false;
-    retryAfter_ = {};
+    storeRetry_ = {};
     dirty_ = false;
     return true;
 }
 
+bool Prefs::writeCompanion() {
+    if (!companion_) return true;
+    if (companion_()) {
+        companion_ = nullptr;
+        companionRetry_ = {};
+        return true;
+    }
+    companionRetry_.failed(std::chrono::steady_clock::now());
+    return false;
+}
+
+bool Prefs::flush() {
+    const bool store = writeStore();
+    return writeCompanion() && store;
+}
+
+void Prefs::retryWith(std::function<bool()> write) {
+    companion_ = std::move(write);
+    companionRetry_ = {};
+    if (companion_) companionRetry_.failed(std::chrono::steady_clock::now());
+}
+
 void Prefs::flushIfStale(std::chrono::steady_clock::duration after) {
-    if (!dirty_) return;
     auto now = std::chrono::steady_clock::now();
-    if (failing_ ? now >= retryAt_ : now - dirtySince_ >= after) flush();
+    if (dirty_ && (failing_ ? storeRetry_.due(now) : now - dirtySince_ >= after)) writeStore();
+    if (companion_ && companionRetry_.due(now)) writeCompanion();
 }
 
 std::string Prefs::dump() const {

@@ -2,6 +2,7 @@
 // The preferences store: typed values kept in memory, written out atomically.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,12 +35,19 @@ public:
     // Reads the store file. A corrupt file, or one of a newer format, is set
     // aside (renamed) with a warning and the store starts empty.
     void open(const std::filesystem::path& file);
-    // Writes when there are unsaved changes. False on failure. A failing
-    // write is logged once, and once more when writing works again.
+    // Writes when there are unsaved changes, then a companion write that is
+    // waiting (below). False when either failed. A failing write of the store
+    // is logged once, and once more when writing works again.
     bool flush();
     // Flushes when changes have waited longer than `after`; after a failure,
     // retries wait 1 s, 2 s, 4 s ... up to a minute.
     void flushIfStale(std::chrono::steady_clock::duration after = std::chrono::seconds(2));
+    // Another file that is stored together with the preferences (the shop's
+    // save file) and could not be written: `write` is called again with every
+    // flush, on the same back-off, until it returns true. One waits at a time;
+    // a new one (or none) replaces it.
+    void retryWith(std::function<bool()> write);
+    bool retrying() const { return static_cast<bool>(companion_); }
     bool failing() const { return failing_; }
     bool dirty() const { return dirty_; }
     void clear();
@@ -64,9 +72,19 @@ private:
     std::chrono::steady_clock::time_point dirtySince_{};
     std::unordered_map<std::string, Type, Hash, std::equal_to<>> expected_;
     bool typesCopied_ = false;
+    // Waits 1 s, 2 s, 4 s ... up to a minute between failed attempts.
+    struct BackOff {
+        std::chrono::steady_clock::duration wait{};
+        std::chrono::steady_clock::time_point at{};
+        void failed(std::chrono::steady_clock::time_point now);
+        bool due(std::chrono::steady_clock::time_point now) const { return now >= at; }
+    };
+    bool writeStore();
+    bool writeCompanion();
     bool failing_ = false;
-    std::chrono::steady_clock::duration retryAfter_{};
-    std::chrono::steady_clock::time_point retryAt_{};
+    BackOff storeRetry_;
+    std::function<bool()> companion_;
+    BackOff companionRetry_;
 };
 
 } // namespace eb

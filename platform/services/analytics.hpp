@@ -20,10 +20,18 @@ struct AnalyticsEvent {
     nlohmann::json params; // an object
 };
 
+// The player's answer to "share anonymous usage data?".
+enum class AnalyticsConsent { Unasked, Granted, Refused };
+
 class AnalyticsSink {
 public:
     virtual ~AnalyticsSink() = default;
     virtual AnalyticsResult send(const std::string& name, const nlohmann::json& params) = 0;
+    // The player's choice, as it changes. Refused stops recording and forgets
+    // what is queued; until asked, events wait in memory only.
+    virtual void setConsent(AnalyticsConsent consent) = 0;
+    // True when the installation turned analytics off for good (whatever the player says).
+    virtual bool optedOut() const { return false; }
 };
 
 // The sink every sender uses. Never null: a recording sink until one is installed.
@@ -33,6 +41,8 @@ std::unique_ptr<AnalyticsSink> installAnalytics(std::unique_ptr<AnalyticsSink> s
 
 // What the recording sink has been sent since the last clear.
 const std::vector<AnalyticsEvent>& recordedAnalytics();
+// The last consent the recording sink was given (Unasked when none).
+AnalyticsConsent recordedConsent();
 void clearRecordedAnalytics();
 
 } // namespace eb::services

@@ -2,6 +2,9 @@
 
 #include "platform/services/online_module.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 namespace eb::services::http {
 
 namespace {
@@ -44,6 +47,7 @@ Response perform(const std::string& url, const std::string* postBody, const std:
     answer.body = append<&Response::body>;
     answer.contentType = append<&Response::contentType>;
     answer.url = append<&Response::url>;
+    answer.headers = append<&Response::headers>;
     api->httpPerform(&request, &answer);
     response.status = answer.status;
     response.error = answer.error;
@@ -56,6 +60,29 @@ Response perform(const std::string& url, const std::string* postBody, const std:
 std::string Response::describe() const {
     if (!error.empty()) return error;
     return "HTTP " + std::to_string(status);
+}
+
+std::string Response::header(std::string_view name) const {
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    std::size_t at = 0;
+    while (at < headers.size()) {
+        std::size_t end = headers.find('\n', at);
+        if (end == std::string::npos) end = headers.size();
+        std::string_view line(headers.data() + at, end - at);
+        at = end + 1;
+        std::size_t colon = line.find(':');
+        if (colon != name.size()) continue;
+        if (!std::equal(name.begin(), name.end(), line.begin(),
+                        [&](char a, char b) { return lower(a) == lower(b); }))
+            continue;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        return std::string(value);
+    }
+    return {};
 }
 
 Response get(const std::string& url, const Options& options) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace eb::services::http {
@@ -15,8 +16,10 @@ struct Options {
     std::chrono::milliseconds connectTimeout{2000};
     std::chrono::milliseconds timeout{5000}; // the whole request, redirects included
     std::size_t maxBody = 1 << 20;           // a longer answer aborts the transfer
-    int maxRedirects = 5;                    // followed only to http and https
-    std::vector<std::string> headers;        // extra request headers, "Name: value"
+    // Followed only to http and https. A POST follows only a 307 or 308 (which
+    // keep the body); any other redirect is its answer, so never counts as accepted.
+    int maxRedirects = 5;
+    std::vector<std::string> headers; // extra request headers, "Name: value"
     // When set and true, the transfer stops at its next progress check
     // (a worker that is asked to quit does not wait for a timeout).
     const std::atomic<bool>* cancel = nullptr;
@@ -27,11 +30,14 @@ struct Response {
     std::string body;        // at most Options::maxBody bytes
     std::string contentType; // as the server sent it, may be empty
     std::string url;         // where the last redirect led
+    std::string headers;     // the final answer's header lines, "Name: value\r\n" each
     std::string error;       // empty when a complete answer arrived (whatever its status)
 
     bool ok() const { return error.empty() && status >= 200 && status < 300; }
     // One line for the log: the error, or the status of an answer.
     std::string describe() const;
+    // The value of a header of the answer (name in any case); empty when absent.
+    std::string header(std::string_view name) const;
 };
 
 Response get(const std::string& url, const Options& options = {});

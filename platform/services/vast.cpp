@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace eb::services::vast {
@@ -48,13 +49,31 @@ void readTrackers(const pugi::xml_node& body, Trackers& t) {
         addUri(t.errors, n);
 }
 
+// "n%" as a share from 0 to 1; none when it is not one.
+std::optional<double> percent(const std::string& s) {
+    if (s.empty() || s.back() != '%') return std::nullopt;
+    double pct = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size() - 1, pct);
+    if (ec != std::errc() || p != s.data() + s.size() - 1 || !(pct >= 0 && pct <= 100)) return std::nullopt;
+    return pct / 100.0;
+}
+
 void readLinear(const pugi::xml_node& linear, Ad& ad) {
     ad.linear = true;
     if (auto d = parseTime(text(linear.child("Duration")))) ad.duration = *d;
     for (auto n : linear.child("TrackingEvents").children("Tracking")) {
         std::string uri = text(n);
-        if (webAddress(uri)) ad.trackers.events.push_back({n.attribute("event").value(), std::move(uri)});
+        if (!webAddress(uri)) continue;
+        Tracking t{n.attribute("event").value(), std::move(uri), std::nullopt, std::nullopt};
+        std::string offset = trimmed(n.attribute("offset").value());
+        t.offsetShare = percent(offset);
+        if (!t.offsetShare) t.offsetSeconds = parseTime(offset);
+        ad.trackers.events.push_back(std::move(t));
     }
+    auto clicks = linear.child("VideoClicks");
+    if (std::string to = text(clicks.child("ClickThrough")); webAddress(to)) ad.clickThrough = to;
+    for (auto n : clicks.children("ClickTracking"))
+        addUri(ad.trackers.clicks, n);
     for (auto n : linear.child("MediaFiles").children("MediaFile")) {
         MediaFile m;
         m.url = text(n);
@@ -68,10 +87,10 @@ void readLinear(const pugi::xml_node& linear, Ad& ad) {
     }
     std::string skip = trimmed(linear.attribute("skipoffset").value());
     if (!skip.empty() && skip.back() == '%') {
-        double pct = 0;
-        auto [p, ec] = std::from_chars(skip.data(), skip.data() + skip.size() - 1, pct);
-        if (ec == std::errc() && p == skip.data() + skip.size() - 1 && pct >= 0 && pct <= 100)
-            ad.skipOffset = ad.duration * pct / 100.0;
+        if (auto share = percent(skip)) {
+            ad.skipShare = share;
+            ad.skipOffset = ad.duration * *share;
+        }
     } else if (!skip.empty()) {
         ad.skipOffset = parseTime(skip);
     }
@@ -79,6 +98,7 @@ void readLinear(const pugi::xml_node& linear, Ad& ad) {
 
 bool readAd(const pugi::xml_node& node, Ad& ad) {
     ad.id = node.attribute("id").value();
+    ad.sequence = intAttr(node, "sequence");
     pugi::xml_node body = node.child("InLine");
     if (body) {
         ad.kind = Ad::Kind::InLine;
@@ -118,6 +138,7 @@ void Trackers::append(const Trackers& other) {
     impressions.insert(impressions.end(), other.impressions.begin(), other.impressions.end());
     errors.insert(errors.end(), other.errors.begin(), other.errors.end());
     events.insert(events.end(), other.events.begin(), other.events.end());
+    clicks.insert(clicks.end(), other.clicks.begin(), other.clicks.end());
 }
 
 std::vector<std::string> Trackers::of(std::string_view event) const {
@@ -169,9 +190,19 @@ bool parse(std::string_view xml, Response& out, std::string& error) {
         return false;
     }
     out.version = trimmed(root.attribute("version").value());
+    // Digits, a point and digits: "nan", "4e0" or "2.0garbage" are no version.
+    const std::string& v = out.version;
+    std::size_t point = v.find('.');
+    auto digits = [&](std::size_t from, std::size_t to) {
+        return to > from &&
+               std::all_of(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to),
+                           [](unsigned char c) { return std::isdigit(c); });
+    };
+    bool wellFormed =
+        point == std::string::npos ? digits(0, v.size()) : digits(0, point) && digits(point + 1, v.size());
     double version = 0;
-    auto [p, ec] = std::from_chars(out.version.data(), out.version.data() + out.version.size(), version);
-    if (ec != std::errc() || version < 2.0 || version >= 5.0) {
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), version);
+    if (!wellFormed || ec != std::errc() || p != v.data() + v.size() || version < 2.0 || version >= 5.0) {
         error = "VAST version \"" + out.version + "\" is not one of 2.0 to 4.2";
         return false;
     }
@@ -189,12 +220,10 @@ const MediaFile* chooseMedia(const Ad& ad, int screenWidth, int screenHeight) {
     const MediaFile* best = nullptr;
     double bestScore = 0;
     for (const MediaFile& m : ad.mediaFiles) {
-        MediaKind kind = m.kind();
-        if (kind == MediaKind::Unplayable) continue;
+        if (m.kind() != MediaKind::Video) continue;
         double area = m.width > 0 && m.height > 0 ? static_cast<double>(m.width) * m.height : screen;
-        // Video before images; then the size nearest the screen, a little larger beating much smaller.
-        double score = std::abs(std::log(area / screen)) + (area < screen ? 0.25 : 0.0) +
-                       (kind == MediaKind::Image ? 100.0 : 0.0);
+        // The size nearest the screen, a little larger beating much smaller.
+        double score = std::abs(std::log(area / screen)) + (area < screen ? 0.25 : 0.0);
         if (!best || score < bestScore) {
             best = &m;
             bestScore = score;
@@ -203,16 +232,75 @@ const MediaFile* chooseMedia(const Ad& ad, int screenWidth, int screenHeight) {
     return best;
 }
 
-std::string expandMacros(std::string url, int errorCode, unsigned cacheBuster, const std::string& timestamp) {
-    auto replace = [&](const std::string& macro, const std::string& value) {
-        for (std::size_t at = url.find(macro); at != std::string::npos;
-             at = url.find(macro, at + value.size()))
-            url.replace(at, macro.size(), value);
-    };
-    replace("[ERRORCODE]", std::to_string(errorCode));
-    replace("[CACHEBUSTING]", std::to_string(cacheBuster % 100000000u));
-    replace("[TIMESTAMP]", timestamp);
-    return url;
+PlayOrder playOrder(const Response& response) {
+    PlayOrder out;
+    for (const Ad& ad : response.ads)
+        (ad.sequence > 0 ? out.pod : out.buffet).push_back(&ad);
+    std::stable_sort(out.pod.begin(), out.pod.end(),
+                     [](const Ad* a, const Ad* b) { return a->sequence < b->sequence; });
+    return out;
+}
+
+std::string urlEncode(std::string_view s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string formatTime(double seconds) {
+    long long ms = std::llround(std::max(seconds, 0.0) * 1000.0);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60,
+                  ms / 1000 % 60, ms % 1000);
+    return buf;
+}
+
+namespace {
+// What a macro stands for; unknown ones are sent blank.
+std::string macroValue(std::string_view name, const MacroValues& v) {
+    if (name == "ERRORCODE") return v.errorCode > 0 ? std::to_string(v.errorCode) : std::string();
+    if (name == "CACHEBUSTING") {
+        std::string digits = std::to_string(v.cacheBuster % 100000000u);
+        return std::string(8 - digits.size(), '0') + digits;
+    }
+    if (name == "TIMESTAMP") return v.timestamp;
+    if (name == "ADPLAYHEAD") return v.playhead ? formatTime(*v.playhead) : std::string();
+    if (name == "ASSETURI") return v.assetUri;
+    if (name == "GDPRCONSENT") return v.gdprConsent;
+    if (name == "LIMITADTRACKING") return std::string(1, v.limitAdTracking ? '1' : '0');
+    return {};
+}
+} // namespace
+
+std::string expandMacros(const std::string& url, const MacroValues& v) {
+    std::string out;
+    out.reserve(url.size());
+    for (std::size_t i = 0; i < url.size();) {
+        std::size_t close = url[i] == '[' ? url.find(']', i) : std::string::npos;
+        std::string_view name = close == std::string::npos
+                                    ? std::string_view()
+                                    : std::string_view(url).substr(i + 1, close - i - 1);
+        bool macro = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+            return std::isupper(c) || std::isdigit(c) || c == '_';
+        });
+        if (!macro) {
+            out += url[i++];
+            continue;
+        }
+        std::string value = macroValue(name, v);
+        out += urlEncode(value);
+        i = close + 1;
+    }
+    return out;
 }
 
 } // namespace eb::services::vast

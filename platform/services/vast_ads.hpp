@@ -3,9 +3,9 @@
 // the creative loaded before a placement reports ready, shown over the
 // suspended game, trackers fired from a second worker. With no server, no
 // answer or no fill, the game's own house ads fill the placement.
-#include "platform/present/ad_overlay.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/vast.hpp"
+#include "platform/ui/ad_overlay.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +19,10 @@
 #include <set>
 #include <thread>
 
+namespace eb {
+class Prefs;
+}
+
 namespace eb::services {
 
 struct HouseAd {
@@ -27,9 +31,22 @@ struct HouseAd {
     float skipAfter = -1; // below 0: watched to the end
 };
 
+// The player's answer on personalised advertising, as the ad requests and
+// trackers carry it. Until the player answers: not personalised, tracking limited.
+struct AdConsent {
+    bool personalised = false;
+    std::string gdprConsent; // a consent string, when one was given
+};
+// Stored key of the player's choice: 1 personalised, 0 or missing not.
+inline constexpr const char* kAdsPersonalisedKey = "AdsPersonalised";
+AdConsent adConsentFromPrefs(const Prefs& prefs);
+
 struct VastAdsConfig {
     // "https://ads.example/vast?p={placement}&g={gameId}&u={playerId}&t={testMode}"; empty: house ads only.
+    // {gdprConsent} and {limitAdTracking} carry the consent, as do the VAST macros [GDPRCONSENT] and
+    // [LIMITADTRACKING].
     std::string serverTemplate;
+    std::function<AdConsent()> consent; // asked at each request and tracker; none: not personalised
     std::filesystem::path contentDir;
     std::vector<HouseAd> houseAds;
     float houseLoadDelay = 1.0f; // seconds before a house ad reports ready
@@ -38,6 +55,10 @@ struct VastAdsConfig {
     std::chrono::milliseconds connectTimeout{2000}, requestTimeout{5000}, mediaTimeout{15000};
     std::size_t maxResponseBytes = 1 << 20, maxMediaBytes = 16 << 20;
     int maxWrapperDepth = 5;
+    int maxPodAds = 5;   // ads of a pod played in one show
+    int maxAdsTried = 8; // ads (wrappers included) one fetch tries before it gives up
+    // Every ad may be closed after this long; shorter media is no plausible ad.
+    double maxAdSeconds = 60, minAdSeconds = 1;
     int trackerTries = 3;
     std::chrono::milliseconds trackerRetryDelay{500};
 };
@@ -61,7 +82,7 @@ public:
     bool presenting() const override { return showing_ != nullptr; }
     void presentFrame(float realSeconds, const OverlayInput& input) override;
     void drawOverlay(DrawList& list, int width, int height) const override;
-    void setHeld(bool held) override { held_ = held; }
+    void setHeld(bool held) override;
     void shutdown() override;
 
     // Whether the placement's loaded advertisement is one of the game's own.
@@ -94,14 +115,21 @@ private:
         std::unique_ptr<SdlThread> thread_;
     };
 
+    struct Fetch;
     void load(const std::string& placement);
+    vast::MacroValues macros(int errorCode = 0) const;
     std::string requestUrl(const std::string& placement) const;
-    // Worker side: the whole fetch of one placement.
-    std::shared_ptr<Creative> fetch(const std::string& placement, const std::string& url,
-                                    std::string& problem, std::vector<std::string>& errorTrackers) const;
+    // Worker side: the whole fetch of one placement; a pod comes as its first ad and the rest.
+    std::shared_ptr<Creative> fetch(Fetch& f, const std::string& url) const;
+    std::vector<std::shared_ptr<Creative>> resolve(Fetch& f, const std::string& url, int depth,
+                                                   const vast::Trackers& above, std::size_t wanted) const;
+    std::shared_ptr<Creative> inlineAd(Fetch& f, const vast::Ad& ad, vast::Trackers trackers) const;
     std::shared_ptr<Creative> houseAd(std::string& problem) const;
     void fire(const std::vector<std::string>& urls, int errorCode = 0);
+    void begin(std::shared_ptr<Creative> ad);
+    void endAd(ShowResult result);
     void close(ShowResult result);
+    void holdChanged();
     void post(std::function<void()> onMain);
     void logOnce(const std::string& problem);
 
@@ -124,8 +152,9 @@ private:
     mutable std::atomic<unsigned> houseTurn_{0};
 
     std::mutex doneMutex_;
-    std::vector<std::function<void()>> done_; // worker results, run on the main thread
-    Worker fetcher_, trackers_;
+    std::vector<std::function<void()>> done_;                 // worker results, run on the main thread
+    std::map<std::string, std::unique_ptr<Worker>> fetchers_; // one a placement: fetched side by side
+    Worker trackers_;
 };
 
 } // namespace eb::services

@@ -1,9 +1,11 @@
 #pragma once
 // Video creatives (MP4 with H.264, WebM with VP8/VP9) decoded with FFmpeg
 // from the bytes in memory. A clip is probed on a worker (its first picture
-// must decode, its sound is decoded whole); a player then decodes pictures
-// on the main thread as the advertisement's time passes.
-#include "platform/present/picture.hpp"
+// must decode, its sound is decoded whole); a player then decodes pictures on
+// a worker of its own, a few ahead of the media clock, and the frame shows the
+// newest one due: the frame loop never waits for the decoder.
+#include "platform/services/online/online_api.hpp"
+#include "platform/ui/picture.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -25,23 +27,32 @@ struct VideoClip {
 
 class VideoPlayer {
 public:
-    explicit VideoPlayer(std::shared_ptr<const VideoClip> clip);
+    // Pictures handed to the screen per second at most; more are dropped unconverted.
+    static constexpr double kMaxRate = 60;
+
+    // `api` is the online module's table (null: the module itself).
+    explicit VideoPlayer(std::shared_ptr<const VideoClip> clip, const EbOnlineApi* api = nullptr);
     ~VideoPlayer();
     VideoPlayer(const VideoPlayer&) = delete;
     VideoPlayer& operator=(const VideoPlayer&) = delete;
 
-    // Decodes up to `seconds` into the picture; false with `why` on a decoding error.
+    // Shows the newest decoded picture due by `seconds` of media time, without
+    // waiting for one; false with `why` once the decoder has failed.
     bool advance(double seconds, std::string& why);
+    // The decoder has reached the end and every picture has been shown.
+    bool ended() const;
     // The current picture; its pixels change in place as the video plays.
     const Picture& picture() const { return picture_; }
+    // Pictures shown, and pictures decoded but never shown because they were late.
+    std::uint64_t shown() const { return shown_; }
 
     struct Decoder;
 
 private:
     std::unique_ptr<Decoder> decoder_;
-    double lastAt_ = -1; // time of the picture shown
     std::shared_ptr<PictureData> frame_;
     Picture picture_;
+    std::uint64_t shown_ = 0;
 };
 
 } // namespace eb::services

@@ -1,6 +1,7 @@
 // The emberball command line and recorded input.
 #include "app/options.hpp"
 #include "app/replay.hpp"
+#include "tests/support/small_disk.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <csignal>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +33,18 @@ std::string run(const std::string& cmd, int& status) {
     int raw = p ? ::pclose(p) : -1;
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return out;
+}
+
+// A headless game on "Level 1" that runs until it is stopped; 0 when it cannot be started.
+pid_t spawnEndlessGame(const std::string& dataDir) {
+    std::vector<std::string> args = {EB_EMBERBALL_EXE, "--headless", "--frames", "2000000000",  "--scene",
+                                     "Level 1",        "--data-dir", dataDir,    "--log-level", "off"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return ::posix_spawn(&pid, EB_EMBERBALL_EXE, nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
 }
 
 } // namespace
@@ -160,6 +175,32 @@ TEST(AppReplay, CurrentFormatRefusesWhatItCannotTrust) {
     EXPECT_EQ(back.presses.size(), 2u);
 }
 
+TEST(AppReplay, FrameTimesFollowOneRuleOnTheCommandLineAndInReplays) {
+    const struct {
+        const char* dt;
+        bool ok;
+    } cases[] = {
+        {"1e-300", false}, {"0", false},    {"-0.01", false}, {"1.5", false}, {"nan", false},
+        {"inf", false},    {"0.5s", false}, {"1e-4", true},   {"1", true},    {"0.016666666666666666", true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.dt);
+        AppOptions o;
+        std::string optErr;
+        EXPECT_EQ(parseOptions({"--dt", c.dt}, o, optErr), c.ok) << optErr;
+        Replay r;
+        std::string replayErr;
+        EXPECT_EQ(Replay::parse(std::string("emberball-replay 3\ndt ") + c.dt + "\nend\n", r, replayErr),
+                  c.ok)
+            << replayErr;
+        if (c.ok) {
+            EXPECT_EQ(o.dt, r.dt);
+        } else {
+            EXPECT_NE(optErr.find("(1e-4 to 1)"), std::string::npos) << optErr;
+            EXPECT_EQ(replayErr, std::string("line 2: bad frame time \"") + c.dt + "\" (seconds, 1e-4 to 1)");
+        }
+    }
+}
+
 TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     int status = 0;
     std::string out = run(std::string(EB_EMBERBALL_EXE) + " --frames nope", status);
@@ -188,18 +229,74 @@ TEST(AppExecutable, BadCommandLineExitsTwoAndHeadlessRunsAreRepeatable) {
     EXPECT_EQ(a, b);
 }
 
+// A recording goes to a regular file or nowhere: a device, a pipe or a folder
+// is refused before the run, and a write that fails at the end fails the run.
+TEST(AppExecutable, RecordingNeverReplacesADeviceAndAFailedWriteFailsTheRun) {
+    ebtest::TempDir dir("record");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    std::vector<std::filesystem::path> targets = {dir / "fifo", dir / "folder"};
+    // A device node of the test's own, never the machine's (as root, /dev/null would be lost for all).
+    if (::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) targets.push_back(dir / "full");
+    const std::string base = std::string(EB_EMBERBALL_EXE) +
+                             " --headless --frames 5 --log-level off --data-dir '" + (dir / "data").string() +
+                             "'";
+    for (auto& t : targets) {
+        SCOPED_TRACE(t);
+        const auto type = std::filesystem::status(t).type();
+        for (const char* flag : {" --record '", " --scene 'Level 1' --autoplay '"}) {
+            int status = 0;
+            std::string out = run(base + flag + t.string() + "'", status);
+            EXPECT_EQ(status, 2) << out;
+            EXPECT_NE(out.find(t.string() + ": is "), std::string::npos) << out;
+            EXPECT_EQ(std::filesystem::status(t).type(), type);
+        }
+    }
+    ebtest::SmallDisk disk(dir / "disk");
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    disk.fill();
+    int status = 0;
+    std::string out = run(base + " --record '" + (disk.path() / "run.replay").string() + "'", status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("cannot write the recording: "), std::string::npos) << out;
+}
+
+// Two games on one data folder would each write their own copy of progress
+// and purchases: the second says so and leaves; a killed game leaves no lock.
+TEST(AppExecutable, OneGamePerDataFolder) {
+    ebtest::TempDir tmp("one_game");
+    const std::string data = (tmp / "data").string();
+    const pid_t first = spawnEndlessGame(data);
+    ASSERT_GT(first, 0);
+    // The lock file names its holder once it is held.
+    const std::string holder = std::to_string(first) + "\n";
+    for (int i = 0; i < 3000; ++i) {
+        std::ifstream in(tmp / "data" / "emberball.lock");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text == holder) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string second =
+        std::string(EB_EMBERBALL_EXE) + " --headless --frames 5 --data-dir '" + data + "'";
+    int status = 0;
+    std::string out = run(second, status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("emberball: a running Emberball (process " + std::to_string(first) +
+                       ") is using the data folder " + data),
+              std::string::npos)
+        << out;
+    ::kill(first, SIGKILL);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(first, &raw, 0), first);
+    out = run(second + " --log-level off", status);
+    EXPECT_EQ(status, 0) << out;
+}
+
 TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
     ebtest::TempDir tmp("sigterm");
     auto dir = tmp / "data"; // made by the game
-    std::string dataDir = dir.string();
-    std::vector<std::string> args = {EB_EMBERBALL_EXE, "--headless", "--frames", "2000000000",  "--scene",
-                                     "Level 1",        "--data-dir", dataDir,    "--log-level", "off"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, EB_EMBERBALL_EXE, nullptr, nullptr, argv.data(), environ), 0);
+    const pid_t pid = spawnEndlessGame(dir.string());
+    ASSERT_GT(pid, 0);
     // The data folder is made after the handler is in place; a loaded machine
     // (or the sanitizers' start-up) can take far longer than usual to get there.
     for (int i = 0; i < 2000 && !std::filesystem::exists(dir); ++i)

@@ -3,6 +3,8 @@
 // replaying the taps that led there), and checks which scenes it got to and
 // that nothing logged an error on the way. It draws the scene graph it found
 // when EB_SCENE_FLOW names an SVG file to write.
+#include "tests/support/ui_dump.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,10 +39,7 @@ template <class... A> std::string cat(const A&... parts) {
     return s;
 }
 
-struct Widget {
-    std::string path, label;
-    int x = 0, y = 0, w = 0, h = 0;
-};
+using Widget = ebtest::DumpedWidget;
 
 // Where a run ended up.
 struct Screen {
@@ -64,18 +63,6 @@ struct Tap {
 fs::path contentDir() {
     if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
     return fs::current_path() / "content";
-}
-
-std::string unquote(std::istringstream& in) {
-    std::string out;
-    char c = 0;
-    in >> std::ws;
-    if (!in.get(c) || c != '"') return out;
-    while (in.get(c) && c != '"') {
-        if (c == '\\' && in.get(c) && c == 'n') c = '\n';
-        out += c;
-    }
-    return out;
 }
 
 std::string readAll(const fs::path& file) {
@@ -115,29 +102,12 @@ public:
                               "' --frames ", std::to_string(frame), " --dump-ui",
                               tapArg.empty() ? "" : " --tap-at ", tapArg, " 2>'", err.string(), "'");
         Screen s;
-        std::string out;
-        if (FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buf[1024];
-            while (std::fgets(buf, sizeof buf, p))
-                out += buf;
-            ::pclose(p);
-        }
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("ui ", 0) != 0) continue;
-            std::istringstream in(line.substr(3));
-            Widget w;
-            w.path = unquote(in);
-            in >> w.x >> w.y >> w.w >> w.h;
-            w.label = unquote(in);
-            s.widgets.push_back(w);
-        }
-        std::istringstream log(readAll(err));
-        for (std::string line; std::getline(log, line);) {
+        s.widgets = ebtest::parseUiDump(ebtest::commandOutput(cmd));
+        const std::string text = readAll(err);
+        std::istringstream log(text);
+        for (std::string line; std::getline(log, line);)
             if (line.rfind("[error]", 0) == 0) s.errors.push_back(line);
-            if (auto at = line.find("scene started: "); at != std::string::npos)
-                s.scenesStarted.push_back(line.substr(at + 15));
-        }
+        s.scenesStarted = ebtest::scenesStarted(text);
         s.scene = s.scenesStarted.empty() ? "" : s.scenesStarted.back();
         fs::remove_all(data);
         return s;
@@ -150,6 +120,7 @@ public:
             Screen screen;
         };
         std::vector<Node> frontier{{{}, run({})}};
+        first = frontier[0].screen;
         note(frontier[0].screen, "", frontier[0].screen);
         seen_.insert(frontier[0].screen.key());
         while (!frontier.empty()) {
@@ -196,6 +167,7 @@ public:
 
     std::set<std::string> reached;
     std::vector<std::string> errors;
+    Screen first;                                                               // what the splash leads to
     std::map<std::pair<std::string, std::string>, std::set<std::string>> edges; // (from, to) -> buttons
 
     void writeGraph(const fs::path& svg) const {
@@ -272,6 +244,11 @@ TEST(SceneCrawler, AFreshInstallReachesEveryScreenOfTheFirstWorldWithoutAnError)
     EXPECT_EQ(missing(want, c.reached), "");
     EXPECT_EQ(lines(c.errors), "");
     EXPECT_EQ(c.reached.count("MainMenuW2"), 0u) << "world 2 opens with its first level";
+    // The first start asks about usage data and personalised ads before anything else.
+    std::set<std::string> asked;
+    for (auto& w : c.first.widgets)
+        if (w.path.rfind("/UI/Privacy/", 0) == 0) asked.insert(w.label);
+    EXPECT_EQ(asked, (std::set<std::string>{"ACCEPT ALL", "CONFIRM CHOICES", "OFF"}));
 }
 
 TEST(SceneCrawler, WithEveryLevelOpenEveryScreenAndLevelIsReachedThroughTheMenus) {

@@ -1,6 +1,7 @@
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/prefs.hpp"
+#include "tests/support/small_disk.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <filesystem>
@@ -155,9 +156,11 @@ TEST_F(PrefsTest, KnownKeyOfAnotherTypeIsConvertedOrDroppedWithACopyKept) {
 }
 
 TEST_F(PrefsTest, FailingWritesAreLoggedOnceAndRetriedWithBackOff) {
+    ebtest::SmallDisk disk(dir);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
     eb::Prefs p;
     p.open(file);
-    fs::create_directories(file.string() + ".tmp"); // the temporary file cannot be made
+    disk.fill();
     p.setInt("GemScore", 3);
     for (int i = 0; i < 50; ++i)
         p.flushIfStale(std::chrono::seconds(0));
@@ -167,7 +170,7 @@ TEST_F(PrefsTest, FailingWritesAreLoggedOnceAndRetriedWithBackOff) {
     for (auto& line : eb::log::captured())
         errors += line.level == eb::LogLevel::Error;
     EXPECT_EQ(errors, 1);
-    fs::remove_all(file.string() + ".tmp");
+    disk.free();
     EXPECT_TRUE(p.flush());
     EXPECT_FALSE(p.failing());
     EXPECT_TRUE(eb::log::contains("Preferences saved again to " + file.string()));

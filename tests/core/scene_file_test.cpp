@@ -1,5 +1,5 @@
-// A scene file is read by its own parser, not through a Json: it must build
-// exactly what the same text given as a Json builds, and fail the same way.
+// A scene read from its file must build exactly what the same text given as
+// a Json builds, and fail the same way.
 #include "tests/support/harness.hpp"
 #include "tests/support/param_name.hpp"
 

@@ -2,6 +2,11 @@
 // faults in a course description it must name instead of building.
 #include "tools/levels/levels.hpp"
 
+#include "platform/core/content.hpp"
+#include "platform/core/files.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using levels::OJson;
@@ -26,6 +31,7 @@ levels::Sources sources(const std::string& level) {
     s.worlds = OJson::parse(R"({"1": {"sky": "#000000", "floor": "Floor", "trim": "FloorTrim",
         "prop": {"template": "Pillar"}, "enemies": {"roller": "EnemyRoller", "cube": "EnemyCube"}}})");
     s.levels["Level 3"] = OJson::parse(level);
+    s.scenes = {"L", "Level 3", "Level 4"};
     return s;
 }
 
@@ -120,6 +126,90 @@ TEST(LevelCourse, NamesTheFaultInADescription) {
         EXPECT_FALSE(levels::buildLevel(sources(c.level), "Level 3", scene, error)) << c.level;
         EXPECT_NE(error.find("levels/Level 3.json"), std::string::npos) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+// Every number of a description has a range; past it the generator would
+// build without end, print "null" into a scene, or make a level that cannot work.
+TEST(LevelCourse, RefusesNumbersOutsideTheirRangeAndAnUnknownNextLevel) {
+    const std::string floors = R"("floors": [[-6, 200]])";
+    auto level = [&](const std::string& fields) { return "{\"world\": 1, " + floors + ", " + fields + "}"; };
+    std::string manyProps = "0";
+    for (int i = 1; i < 2001; ++i)
+        manyProps += ", " + std::to_string(i % 150);
+    struct Case {
+        std::string level;
+        const char* says;
+    } cases[] = {
+        {level(R"("next": "L", "crates": [[52, 1000000000]])"), ".crates[0]: 1000000000 is outside 1 to 10"},
+        {level(R"("next": "L", "crates": [[52, 1.5]])"), ".crates[0]: expected a whole number"},
+        {level(R"("next": "L", "time": 1e308)"), ".time: 1e+308 is outside 1 to 600"},
+        {level(R"("next": "L", "time": 0)"), ".time: 0 is outside 1 to 600"},
+        {level(R"("next": "L", "time": -20)"), ".time: -20 is outside 1 to 600"},
+        {level(R"("next": "Level 999")"), ".next: \"Level 999\" is not in the scene list (scenes.json)"},
+        {level(R"("next": "L", "goal": 1e12)"), ".goal: 1e+12 is outside -10000 to 10000"},
+        {level(R"("next": "L", "rings": [[5, -1e9]])"), ".rings[0]: -1000000000 is outside -10000 to 10000"},
+        {level(R"("next": "L", "props": [1e300])"), ".props: 1e+300 is outside"},
+        {R"({"world": 1e9, "next": "L", "floors": [[-6, 200]]})", ".world: 1000000000 is outside 1 to 99"},
+        {R"({"world": 1, "next": "L", "floors": [{"from": -6, "to": 200, "period": 1e-9, "phase": 7}]})",
+         ".floors[0].phase: 7 is outside 0 to 1"},
+        {R"({"world": 1, "next": "L", "floors": [{"from": -6, "to": 200, "width": 1e6}]})",
+         ".floors[0].width: 1000000 is outside 0 to 100"},
+        {level(R"("next": "L", "spawners": [{"from": "above", "x": 5, "height": 1e300, "wait": [1, 2],
+                  "enemies": ["roller", "cube"]}])"),
+         ".spawners[0].height: 1e+300 is outside"},
+        {level(R"("next": "L", "spawners": [{"from": "left", "x": 5, "start": 1e20, "wait": [1, 2],
+                  "enemies": ["roller", "cube"]}])"),
+         ".spawners[0].start: 1e+20 is outside 0 to 600"},
+        // One prop more than a level may hold.
+        {level(R"("next": "L", "props": [)" + manyProps + "]"), ".props: 2001 entries, more than 2000"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        OJson scene;
+        std::string error;
+        EXPECT_FALSE(levels::buildLevel(sources(c.level), "Level 3", scene, error));
+        EXPECT_NE(error.find(std::string("levels/Level 3.json") + c.says), std::string::npos) << error;
+    }
+    OJson scene;
+    std::string error;
+    // The ends of the ranges themselves build.
+    EXPECT_TRUE(levels::buildLevel(
+        sources(
+            R"({"world": 1, "next": "Level 4", "time": 600, "floors": [[-6, 4300]], "crates": [[52, 10]]})"),
+        "Level 3", scene, error))
+        << error;
+}
+
+// A description nested past the game's own content limit is refused where it
+// goes too deep, before a parser can take the stack.
+TEST(LevelSources, NestingPastTheContentLimitIsRefusedWithItsPlace) {
+    ebtest::TempDir tmp("levels_deep");
+    const auto content = tmp.path();
+    std::filesystem::create_directories(content / "levels");
+    ASSERT_TRUE(eb::writeFileAtomic(content / "scenes.json", std::string(R"({"scenes": ["Level 4"]})")));
+    ASSERT_TRUE(eb::writeFileAtomic(content / "levels" / "frame.json", frame().dump()));
+    ASSERT_TRUE(eb::writeFileAtomic(content / "levels" / "worlds.json", std::string("{}")));
+    const int limit = eb::ContentLoader::kMaxDepth;
+    const struct {
+        int depth;
+        bool refused;
+    } cases[] = {{limit, false}, {limit + 1, true}, {200000, true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        // "]" in a string neither opens nor closes anything.
+        const std::string deep =
+            "{\"world\": 1,\n \"new\": \"]]\", \"boss\": " + std::string(c.depth - 1, '[') +
+            std::string(c.depth - 1, ']') + "}";
+        ASSERT_TRUE(eb::writeFileAtomic(content / "levels" / "Level 3.json", deep));
+        levels::Sources src;
+        std::string error;
+        EXPECT_EQ(levels::readSources(content, src, error), !c.refused) << error;
+        if (c.refused) {
+            EXPECT_EQ(error, (content / "levels" / "Level 3.json").string() + ": line 2, column " +
+                                 std::to_string(22 + limit) + ": nests more than " + std::to_string(limit) +
+                                 " deep");
+        }
     }
 }
 

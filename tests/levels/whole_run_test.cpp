@@ -8,7 +8,7 @@
 #include "game/core/GameManager.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/scene/present_system.hpp"
+#include "platform/scene/present_system.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -148,8 +148,9 @@ TEST(WholeRun, FromAFreshInstallEveryLevelIsWonInTurn) {
                 tap(e, e.findByName(complete ? "NextButton" : "RestartButton"));
             }
         } else if (sceneFrame > 90 && f - lastTap > 45) {
-            // Menus and intros: close a first-run hint, then start, play, or read on.
-            for (const char* name : {"Close", "Start", "PlayButton", "Continue"})
+            // Menus and intros: answer the privacy question (as it stands: no to both), close a
+            // first-run hint, then start, play, or read on.
+            for (const char* name : {"ConfirmChoices", "Close", "Start", "PlayButton", "Continue"})
                 if (tap(e, e.findByName(name))) {
                     lastTap = f;
                     break;
@@ -162,6 +163,9 @@ TEST(WholeRun, FromAFreshInstallEveryLevelIsWonInTurn) {
         all.push_back(n);
     EXPECT_EQ(won, all) << "stopped in \"" << scene << "\" after " << restarts << " restarts; won " << tries;
     EXPECT_EQ(e.prefs().getString("CurrentLevel"), "Level 40 Anim");
+    // Asked once, on the first start, and the answer kept.
+    EXPECT_EQ(e.prefs().getInt("AnalyticsConsent", -1), 0);
+    EXPECT_EQ(e.prefs().getInt("AdsPersonalised", -1), 0);
     EXPECT_EQ(e.sceneName(), "EndCredits") << "the final boss was not beaten";
     EXPECT_EQ(eb::log::count("BOSS IS DEAD"), 1);
     RecordProperty("restarts", restarts);

@@ -1,6 +1,7 @@
 // emberball-save as a program: dump and write round trip, and bad input is
 // refused with exit status 2 and nothing written.
 #include "game/shop/savefile/savefile.hpp"
+#include "platform/core/data_folder_lock.hpp"
 #include "platform/core/files.hpp"
 #include "tests/savefile/five_balls.hpp"
 #include "tests/savefile/temp_dir.hpp"
@@ -8,7 +9,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace ebtest {
 using namespace eb;
@@ -94,7 +97,8 @@ TEST_F(SaveTool, BadJsonIsRefusedWithItsPathAndNothingIsWritten) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(readFile(f), before);
-    EXPECT_FALSE(fs::exists(f + ".tmp"));
+    for (auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(SaveTool, UnreadableSaveFileNamesTheByteOffset) {
@@ -110,6 +114,40 @@ TEST_F(SaveTool, UnreadableSaveFileNamesTheByteOffset) {
     EXPECT_EQ(r.out, "");
 }
 
+// What the tool must not replace: a device, a pipe, a folder, and a file a running game owns.
+TEST_F(SaveTool, WriteLeavesAloneWhatIsNotItsToReplace) {
+    ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+    fs::create_directory(file("folder"));
+    fs::create_directory(file("game"));
+    const std::string owned = file("game/shop.kelm");
+    ASSERT_TRUE(writeSaveFile(owned, fiveBalls(), "Lib"));
+    const auto before = readFile(owned);
+    DataFolderLock game; // another process, as far as the tool is concerned
+    std::string why;
+    ASSERT_EQ(game.acquire(file("game"), why), DataFolderLock::Result::Held) << why;
+    const struct {
+        std::string path, message;
+    } cases[] = {
+        {file("fifo"), file("fifo") + ": is not a regular file (a device or a pipe); it was left as it is"},
+        {file("folder"), file("folder") + ": is a folder, not a file"},
+        {owned, owned + " was not written: a running Emberball (process " + std::to_string(::getpid()) +
+                    ") is using the data folder " + file("game")},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ToolRun r = run("write '" + c.path + "'", kOneBall);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(fs::status(file("fifo")).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_empty(file("folder")));
+    EXPECT_EQ(readFile(owned), before);
+    // Once the game has gone, the file is the tool's to write.
+    game.release();
+    EXPECT_EQ(run("write '" + owned + "'", kOneBall).status, 0);
+    EXPECT_NE(readFile(owned), before);
+}
+
 TEST_F(SaveTool, CommandLine) {
     EXPECT_EQ(run("--help").status, 0);
     EXPECT_NE(run("--help").out.find("emberball-save write [--library NAME] FILE"), std::string::npos);
@@ -122,7 +160,9 @@ TEST_F(SaveTool, CommandLine) {
     EXPECT_NE(run("dump /dev/zero").err.find("/dev/zero: is larger than 1 MiB"), std::string::npos);
     // No folder is made on the way, and a key given twice is not quietly resolved.
     ToolRun noFolder = run("write '" + file("missing/x.kelm") + "'", kOneBall);
-    EXPECT_EQ(noFolder.status, 2);
+    EXPECT_EQ(noFolder.status, 1);
+    EXPECT_NE(noFolder.err.find("no folder " + file("missing") + " to write"), std::string::npos)
+        << noFolder.err;
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
     std::string twice = std::string(kOneBall).replace(1, 0, "\"currentWeaponID\": 2, ");
     ToolRun dup = run("write '" + file("dup.kelm") + "'", twice);

@@ -2,6 +2,7 @@
 #include "platform/core/files.hpp"
 #include "tests/savefile/five_balls.hpp"
 #include "tests/savefile/temp_dir.hpp"
+#include "tests/support/small_disk.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -44,8 +45,11 @@ TEST_F(SaveFileOnDisk, DamagedFileIsUnreadableAndLeftAsItWas) {
 }
 
 TEST_F(SaveFileOnDisk, FailedWriteKeepsThePreviousFile) {
+    SmallDisk disk(dir_ / "disk");
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    path_ = disk.path() / std::string(kFileName);
     ASSERT_TRUE(writeSaveFile(path_, fiveBalls(), kDefaultLibraryName));
-    fs::create_directories(path_.string() + ".tmp"); // the temporary file cannot be created
+    disk.fill();
     EXPECT_FALSE(writeSaveFile(path_, SaveData{}, kDefaultLibraryName));
     EXPECT_EQ(readSaveFile(path_).data, fiveBalls());
 }

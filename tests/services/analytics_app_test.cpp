@@ -31,6 +31,7 @@ protected:
 };
 
 TEST_F(AnalyticsApp, QuitsCleanlyWithTheQueueInItsDataFolder) {
+    ebtest::giveConsent(data);
     GameProcess run(game(data, {"--frames", "30"}));
     ASSERT_TRUE(run.started());
     int status = run.wait();
@@ -48,6 +49,7 @@ TEST_F(AnalyticsApp, QuitsCleanlyWithTheQueueInItsDataFolder) {
 TEST_F(AnalyticsApp, EventsSurviveTheGameBeingKilled) {
     if (!fs::exists(kContent + "/templates/GameServices.json"))
         GTEST_SKIP() << "the game's content has no services object yet, so it sends no events";
+    ebtest::giveConsent(data);
     GameProcess first(game(data));
     ASSERT_TRUE(first.started());
     ASSERT_TRUE(first.waitForOutput("Analytics Service Manager iS ON")) << first.output();

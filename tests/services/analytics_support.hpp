@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -54,6 +55,13 @@ public:
                 res.status = 500;
                 return;
             }
+            lastHeaders_ = req.headers;
+            if (refuse_) {
+                if (int status = refuse_(req, res)) {
+                    res.status = status;
+                    return;
+                }
+            }
             std::istringstream in(req.body);
             for (std::string line; std::getline(in, line);)
                 if (!line.empty()) lines_.push_back(nlohmann::json::parse(line, nullptr, false));
@@ -77,6 +85,17 @@ public:
             fail_ = f;
         }
         changed_.notify_all();
+    }
+    // Decides on each batch before it is kept: a status to answer with instead, or 0 to keep it.
+    void refuseWith(std::function<int(const httplib::Request&, httplib::Response&)> refuse) {
+        std::lock_guard lock(mutex_);
+        refuse_ = std::move(refuse);
+    }
+    // The value of a header of the last request; empty when it had none.
+    std::string lastHeader(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        auto it = lastHeaders_.find(name);
+        return it == lastHeaders_.end() ? std::string() : it->second;
     }
     int attempts() {
         std::lock_guard lock(mutex_);
@@ -102,7 +121,23 @@ private:
     bool closing_ = false;
     int attempts_ = 0;
     std::vector<nlohmann::json> lines_;
+    std::function<int(const httplib::Request&, httplib::Response&)> refuse_;
+    httplib::Headers lastHeaders_;
     LocalServer local_; // last: stopped before the state above goes
 };
+
+// An uploaded event's params, which travel as JSON text.
+inline nlohmann::json paramsOf(const nlohmann::json& line) {
+    return nlohmann::json::parse(line.at("params").get<std::string>());
+}
+
+// A data folder whose player has answered the first start's question.
+inline void giveConsent(const std::filesystem::path& data, bool analytics = true) {
+    std::filesystem::create_directories(data);
+    nlohmann::json prefs = {
+        {"format", 1},
+        {"values", {{"AnalyticsConsent", {{"int", analytics ? 1 : 0}}}, {"AdsPersonalised", {{"int", 0}}}}}};
+    std::ofstream(data / "prefs.json") << prefs.dump();
+}
 
 } // namespace ebtest

@@ -86,6 +86,7 @@ TEST(OnlineModuleDeathTest, WithoutAWorkingModuleVideoAndRequestsFailWithOneReas
 
 TEST(OnlineModule, GameGoesOnWithoutItAndKeepsItsEvents) {
     ebtest::TempDir data("no_module");
+    ebtest::giveConsent(data.path());
     ebtest::Collector collector;
     collector.start();
     ebtest::GameProcess game({"/usr/bin/env", "EB_MODULE_DIR=" + kNoModule, EB_EMBERBALL_EXE, "--headless",

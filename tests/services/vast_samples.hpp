@@ -7,7 +7,7 @@
 namespace ebtest {
 using namespace eb;
 
-// An InLine linear ad with three media files; `base` prefixes every URI.
+// An InLine linear ad with three media files (a stream, an MP4 and a WebM); `base` prefixes every URI.
 inline std::string inlineVast(const std::string& base, const std::string& skipoffset = "00:00:05",
                               const std::string& duration = "00:00:02.000") {
     std::string skip = skipoffset.empty() ? "" : " skipoffset=\"" + skipoffset + "\"";
@@ -61,14 +61,16 @@ inline std::string inlineVast(const std::string& base, const std::string& skipof
             </TrackingEvents>
             <VideoClicks>
               <ClickThrough id="click-1"><![CDATA[https://emberball.example/store]]></ClickThrough>
+              <ClickTracking id="ct-1"><![CDATA[)" +
+           base + R"(/track/click?at=[ADPLAYHEAD]]]></ClickTracking>
             </VideoClicks>
             <MediaFiles>
               <MediaFile id="m-1" delivery="streaming" type="application/x-mpegURL" width="1280" height="720"><![CDATA[)" +
            base + R"(/media/ad.m3u8]]></MediaFile>
-              <MediaFile id="m-2" delivery="progressive" type="image/png" width="640" height="360" bitrate="300"><![CDATA[)" +
-           base + R"(/media/ad.png]]></MediaFile>
-              <MediaFile id="m-3" delivery="progressive" type="image/jpeg" width="1920" height="1080" bitrate="900"><![CDATA[)" +
-           base + R"(/media/ad.jpg]]></MediaFile>
+              <MediaFile id="m-2" delivery="progressive" type="video/mp4" width="640" height="360" bitrate="300"><![CDATA[)" +
+           base + R"(/media/ad.mp4]]></MediaFile>
+              <MediaFile id="m-3" delivery="progressive" type="video/webm" width="1920" height="1080" bitrate="900"><![CDATA[)" +
+           base + R"(/media/ad.webm]]></MediaFile>
             </MediaFiles>
           </Linear>
         </Creative>
@@ -84,6 +86,20 @@ inline std::string inlineVast(const std::string& base, const std::string& skipof
   </Ad>
 </VAST>
 )";
+}
+
+// One compact InLine ad: its impression is heard as /track/imp-<id>. An empty
+// sequence makes it a standalone ad; an "application/javascript" media is VPAID only.
+inline std::string compactAd(const std::string& base, const std::string& id, const std::string& sequence,
+                             const std::string& mediaType = "video/mp4") {
+    std::string seq = sequence.empty() ? "" : " sequence=\"" + sequence + "\"";
+    std::string api = mediaType == "application/javascript" ? " apiFramework=\"VPAID\"" : "";
+    return "<Ad id=\"" + id + "\"" + seq + "><InLine><AdSystem>t</AdSystem><AdTitle>" + id +
+           "</AdTitle><Impression><![CDATA[" + base + "/track/imp-" + id +
+           "]]></Impression><Creatives><Creative><Linear><Duration>00:00:02</Duration><MediaFiles>"
+           "<MediaFile delivery=\"progressive\" type=\"" +
+           mediaType + "\" width=\"160\" height=\"90\"" + api + "><![CDATA[" + base + "/media/" + id +
+           "]]></MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad>";
 }
 
 inline std::string wrapperVast(const std::string& next, const std::string& base) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace eb::services;
 
 TEST(Vast, InLineLinearAdWithItsTrackersAndMedia) {
@@ -22,22 +24,86 @@ TEST(Vast, InLineLinearAdWithItsTrackersAndMedia) {
               std::vector<std::string>{"http://ads.test/track/impression?cb=[CACHEBUSTING]"});
     EXPECT_EQ(ad.trackers.of("midpoint"), std::vector<std::string>{"http://ads.test/track/midpoint"});
     ASSERT_EQ(ad.mediaFiles.size(), 3u);
-    // Streaming is not played; of the two pictures the screen-sized one wins.
+    // Streaming is not played; of the two videos the screen-sized one wins.
     const vast::MediaFile* m = vast::chooseMedia(ad, 1920, 1080);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->url, "http://ads.test/media/ad.jpg");
-    EXPECT_EQ(vast::chooseMedia(ad, 640, 360)->url, "http://ads.test/media/ad.png");
+    EXPECT_EQ(m->url, "http://ads.test/media/ad.webm");
+    EXPECT_EQ(vast::chooseMedia(ad, 640, 360)->url, "http://ads.test/media/ad.mp4");
+    EXPECT_EQ(ad.clickThrough, "https://emberball.example/store");
+    EXPECT_EQ(ad.trackers.clicks, std::vector<std::string>{"http://ads.test/track/click?at=[ADPLAYHEAD]"});
+    ASSERT_EQ(ad.trackers.events.back().event, "closeLinear");
+    auto progress = std::find_if(ad.trackers.events.begin(), ad.trackers.events.end(),
+                                 [](auto& e) { return e.event == "progress"; });
+    ASSERT_NE(progress, ad.trackers.events.end());
+    EXPECT_EQ(progress->offsetSeconds, 1.0);
 }
 
-TEST(Vast, VideoIsPreferredAndUnplayableMediaIsNeverChosen) {
+TEST(Vast, OnlyProgressiveVideoIsLinearMediaNeverAPicture) {
     vast::Ad ad;
     ad.mediaFiles = {{"http://a/x.png", "image/png", "progressive", 1280, 720},
                      {"http://a/x.webm", "video/webm", "progressive", 640, 360},
                      {"http://a/x.flv", "video/x-flv", "progressive", 1280, 720},
                      {"http://a/x.mp4", "video/mp4", "streaming", 1280, 720}};
     EXPECT_EQ(vast::chooseMedia(ad, 1280, 720)->url, "http://a/x.webm");
-    ad.mediaFiles.erase(ad.mediaFiles.begin(), ad.mediaFiles.begin() + 2);
-    EXPECT_EQ(vast::chooseMedia(ad, 1280, 720), nullptr);
+    ad.mediaFiles.erase(ad.mediaFiles.begin() + 1);
+    EXPECT_EQ(vast::chooseMedia(ad, 1280, 720), nullptr) << "pictures are for the game's own ads";
+}
+
+TEST(Vast, APodPlaysInSequenceAndStandaloneAdsStandIn) {
+    auto ad = [](const char* id, const char* sequence) {
+        std::string seq = *sequence ? std::string(" sequence=\"") + sequence + "\"" : "";
+        return std::string("<Ad id=\"") + id + "\"" + seq + "><InLine><Creatives/></InLine></Ad>";
+    };
+    vast::Response r;
+    std::string error;
+    ASSERT_TRUE(vast::parse("<VAST version=\"4.1\">" + ad("s1", "") + ad("p3", "3") + ad("p1", "1") +
+                                ad("s2", "") + ad("p2", "2") + "</VAST>",
+                            r, error))
+        << error;
+    vast::PlayOrder order = vast::playOrder(r);
+    auto ids = [](const std::vector<const vast::Ad*>& ads) {
+        std::vector<std::string> out;
+        for (auto* a : ads)
+            out.push_back(a->id);
+        return out;
+    };
+    EXPECT_EQ(ids(order.pod), (std::vector<std::string>{"p1", "p2", "p3"}));
+    EXPECT_EQ(ids(order.buffet), (std::vector<std::string>{"s1", "s2"}));
+}
+
+TEST(Vast, MacrosAreFilledAndUnknownOnesSentBlank) {
+    vast::MacroValues v;
+    v.errorCode = 405;
+    v.cacheBuster = 1234u;
+    v.timestamp = "2027-01-02T10:00:00Z";
+    v.playhead = 3723.25;
+    v.assetUri = "https://cdn.test/a b.mp4";
+    v.gdprConsent = "";
+    v.limitAdTracking = true;
+    struct Case {
+        const char* url;
+        const char* expanded;
+    };
+    const Case cases[] = {
+        {"http://e/?c=[ERRORCODE]", "http://e/?c=405"},
+        {"http://e/?r=[CACHEBUSTING]", "http://e/?r=00001234"},
+        {"http://e/?t=[TIMESTAMP]", "http://e/?t=2027-01-02T10%3A00%3A00Z"},
+        {"http://e/?p=[ADPLAYHEAD]", "http://e/?p=01%3A02%3A03.250"},
+        {"http://e/?a=[ASSETURI]", "http://e/?a=https%3A%2F%2Fcdn.test%2Fa%20b.mp4"},
+        {"http://e/?g=[GDPRCONSENT]&l=[LIMITADTRACKING]", "http://e/?g=&l=1"},
+        {"http://e/?x=[PLAYERSTATE]&y=[SOMETHING_ELSE2]", "http://e/?x=&y="},
+        {"http://[::1]:80/?q=[not a macro]", "http://[::1]:80/?q=[not a macro]"},
+        {"http://e/?open=[ERRORCODE", "http://e/?open=[ERRORCODE"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(vast::expandMacros(c.url, v), c.expanded) << c.url;
+    v.errorCode = 0;
+    v.playhead.reset();
+    v.limitAdTracking = false;
+    v.gdprConsent = "CPc";
+    EXPECT_EQ(
+        vast::expandMacros("http://e/?c=[ERRORCODE]&p=[ADPLAYHEAD]&g=[GDPRCONSENT]&l=[LIMITADTRACKING]", v),
+        "http://e/?c=&p=&g=CPc&l=0");
 }
 
 TEST(Vast, WrapperAndVersionTwoNoAdResponse) {
@@ -82,6 +148,11 @@ TEST(Vast, DocumentsThatAreNotAdsAreRefused) {
         "<VAST version=\"1.0\"></VAST>",             // too old
         "<VAST version=\"9\"></VAST>",               // unknown
         "<VAST></VAST>",                             // no version
+        "<VAST version=\"nan\"></VAST>",
+        "<VAST version=\"2.0garbage\"></VAST>",
+        "<VAST version=\"4e0\"></VAST>",
+        "<VAST version=\"3.\"></VAST>",
+        "<VAST version=\"+3.0\"></VAST>",
     };
     for (const char* xml : bad) {
         vast::Response r;
@@ -108,7 +179,4 @@ TEST(Vast, OnlyWebAddressesAreKeptAndMacrosExpand) {
     ASSERT_TRUE(vast::parse(xml, r, error));
     EXPECT_EQ(r.ads[0].trackers.impressions, std::vector<std::string>{"http://ok.test/i"});
     EXPECT_TRUE(r.ads[0].mediaFiles.empty());
-    EXPECT_EQ(
-        vast::expandMacros("http://e/?c=[ERRORCODE]&r=[CACHEBUSTING]&t=[TIMESTAMP]", 405, 123456789u, "T"),
-        "http://e/?c=405&r=23456789&t=T");
 }

@@ -2,6 +2,7 @@
 #include "tests/shop/shop_fixture.hpp"
 
 #include "platform/core/files.hpp"
+#include "tests/support/small_disk.hpp"
 
 using namespace ebtest;
 
@@ -27,7 +28,8 @@ TEST_F(SaveLoadTest, SavingThenLoadingRestoresOwnedBallsAndSelection) {
     service().Saving();
     EXPECT_EQ(h.logCount("Saved!"), 1);
     EXPECT_EQ(readSave(), stored(4, shop().weaponList));
-    EXPECT_FALSE(std::filesystem::exists(saveFile().string() + ".tmp"));
+    for (auto& e : std::filesystem::directory_iterator(h.dataDir()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 
     // A fresh visit: content values, then the file.
     open(fiveBalls());
@@ -106,22 +108,29 @@ TEST_F(SaveLoadTest, UnreadableFileIsReportedAndLeftAsItIs) {
     EXPECT_EQ(eb::readFile(saveFile()), cut);
 }
 
-TEST_F(SaveLoadTest, SavingNeedsAScoreKeeperAndAShop) {
-    // No shop first: once one has started, it stays registered.
-    for (Parts parts : {Parts{.shop = false}, Parts{.keeper = false}}) {
-        open(fiveBalls(), 0, parts);
-        EXPECT_THROW(service().Saving(), MissingObjectError);
-        EXPECT_FALSE(std::filesystem::exists(saveFile()));
-    }
+TEST_F(SaveLoadTest, SavingNeedsAShopButNoScoreKeeper) {
+    open(fiveBalls(), 0, Parts{.shop = false});
+    EXPECT_THROW(service().Saving(), MissingObjectError);
+    EXPECT_FALSE(std::filesystem::exists(saveFile()));
     EXPECT_EQ(h.logCount("Saved!"), 0);
+
+    // An intro's START comes before any play is counted: the selection is the
+    // file's, or the first ball when there is none.
+    open(fiveBalls(), 0, Parts{.keeper = false});
+    service().Saving();
+    EXPECT_EQ(readSave(), stored(1, shop().weaponList));
+    writeSave(stored(4, shop().weaponList));
+    service().Saving();
+    EXPECT_EQ(readSave().currentWeaponID, 4);
 }
 
 TEST_F(SaveLoadTest, FailedSavingKeepsThePreviousFile) {
+    SmallDisk disk(h.dataDir());
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
     open(fiveBalls());
     service().Saving();
     const auto before = eb::readFile(saveFile());
-    // The temporary file cannot be created where a folder stands.
-    std::filesystem::create_directory(saveFile().string() + ".tmp");
+    disk.fill();
     shop().weaponList[4].bought = true;
     EXPECT_THROW(service().Saving(), SaveWriteError);
     EXPECT_EQ(eb::readFile(saveFile()), before);

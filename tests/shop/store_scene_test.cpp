@@ -3,6 +3,7 @@
 
 #include "platform/core/files.hpp"
 #include "tests/support/harness.hpp"
+#include "tests/support/small_disk.hpp"
 
 using namespace ebtest;
 
@@ -95,6 +96,61 @@ TEST_F(StoreSceneTest, PurchasesAndSelectionsReachTheSaveFileAtOnce) {
     EXPECT_EQ(engine_->device().linksOpened, std::vector<std::string>{engine_->setting("instagramAddress")});
     EXPECT_TRUE(sf::readSaveFile(saveFile()).data.shopList.at(1).bought);
     EXPECT_EQ(caption(1), "USING");
+}
+
+// On a full disk neither file takes the purchase: it is taken back whole, in
+// memory and on screen, with a word to the player. An unlock that cannot be
+// stored waits in memory and reaches the file once there is room again.
+TEST_F(StoreSceneTest, PurchaseThatCannotBeStoredIsTakenBackWholeAndOtherChangesAreRetried) {
+    SmallDisk disk(data_);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    open(500);
+    click(0); // the first ball, owned by content: the file and the balance are on disk
+    ASSERT_TRUE(engine_->prefs().flush());
+    const auto savedBefore = eb::readFile(saveFile()), prefsBefore = eb::readFile(data_ / "prefs.json");
+    ASSERT_TRUE(savedBefore && prefsBefore);
+    const std::string pictureBefore = row(2).itemImage->picture;
+    disk.fill();
+
+    click(2); // Rainbow Ball, 300 gems
+    EXPECT_FALSE(WeaponShop::weaponShop->weaponList[2].bought);
+    EXPECT_EQ(StarPickup::gem, 500);
+    EXPECT_EQ(engine_->prefs().getInt(keys::GemScore), 500);
+    EXPECT_EQ(StarPickup::instance->currentWeaponID, 1);
+    EXPECT_EQ(caption(2), "GET");
+    EXPECT_EQ(caption(0), "USING");
+    EXPECT_EQ(row(2).itemPrice->text, "300");
+    EXPECT_EQ(row(2).itemImage->picture, pictureBefore);
+    auto* notice = find("Canvas/Notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->activeSelf());
+    EXPECT_EQ(notice->get<eb::Text>()->text,
+              "Purchase cancelled: it could not be saved. No gems were taken.");
+    EXPECT_TRUE(h.logText().find("Store: the purchase of ball 3 was taken back: ") != std::string::npos);
+    EXPECT_EQ(eb::readFile(saveFile()), savedBefore);
+
+    click(1); // the Instagram ball: no gems, so it stays unlocked and waits to be stored
+    EXPECT_EQ(caption(1), "USING");
+    EXPECT_TRUE(engine_->prefs().retrying());
+    disk.free();
+    EXPECT_TRUE(engine_->prefs().flush()); // as the retry, or quitting, does
+    EXPECT_FALSE(engine_->prefs().retrying());
+    auto saved = sf::readSaveFile(saveFile());
+    EXPECT_TRUE(saved.data.shopList.at(1).bought);
+    EXPECT_FALSE(saved.data.shopList.at(2).bought);
+    EXPECT_EQ(saved.data.currentWeaponID, 2);
+    // What a restart finds: the gems the player still has.
+    eb::Prefs back;
+    back.open(data_ / "prefs.json");
+    EXPECT_EQ(back.getInt(keys::GemScore), 500);
+
+    // The word goes after a few seconds; the ball can then be bought.
+    for (int i = 0; i < 300; ++i)
+        engine_->frame(1.0f / 60);
+    EXPECT_FALSE(notice->activeSelf());
+    click(2);
+    EXPECT_TRUE(sf::readSaveFile(saveFile()).data.shopList.at(2).bought);
+    EXPECT_EQ(caption(2), "USING");
 }
 
 TEST_F(StoreSceneTest, OpensShowingTheSavedState) {

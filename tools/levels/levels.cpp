@@ -1,7 +1,11 @@
 #include "tools/levels/levels.hpp"
 
+#include "platform/core/content.hpp"
+#include "platform/core/files.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -32,16 +36,53 @@ OJson vec(double x, double y, double z) {
     return OJson::array({num(x), num(y), num(z)});
 }
 
+// Where the text first nests deeper than `limit` arrays and objects, outside
+// strings; npos when it never does.
+std::size_t tooDeep(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string lineAndColumn(const std::string& text, std::size_t at) {
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+    const std::size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t column = lineStart == std::string::npos || at == 0 ? at + 1 : at - lineStart;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 bool readJson(const fs::path& file, OJson& out, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot read";
+    std::string why;
+    auto text = eb::readFile(file, eb::fileLimit::kContent, &why);
+    if (!text) {
+        error = why;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
+    // As deep as the game itself reads content, and no deeper: past that the
+    // parsed tree would take the stack on its way out.
+    constexpr int kLimit = eb::ContentLoader::kMaxDepth;
+    if (auto at = tooDeep(*text, kLimit); at != std::string::npos) {
+        error = file.string() + ": " + lineAndColumn(*text, at) + ": nests more than " +
+                std::to_string(kLimit) + " deep";
+        return false;
+    }
     try {
-        out = OJson::parse(ss.str());
+        out = OJson::parse(*text);
     } catch (const std::exception& e) {
         error = file.string() + ": malformed JSON (" + e.what() + ")";
         return false;
@@ -51,9 +92,48 @@ bool readJson(const fs::path& file, OJson& out, std::string& error) {
 
 // ---- Reading a description strictly ----
 
-double number(const OJson& j, const std::string& where) {
+// What a course may hold: far beyond any real level, and small enough that
+// nothing built from it runs away (memory, digits in the scene, the stack).
+namespace bound {
+constexpr double kCoordinate = 10000; // along, across and up the course, in units
+constexpr double kSeconds = 600;      // level times, waits, periods
+constexpr double kWidth = 100;        // a floor or a lane
+constexpr double kSink = 100;         // units per second
+constexpr int kStack = 10;            // crates on one another
+constexpr int kWorlds = 99;
+constexpr std::size_t kEntries = 2000; // floors, rings, crates, props or spawners of one level
+} // namespace bound
+
+std::string shown(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+double number(const OJson& j, const std::string& where, double least, double most) {
     if (!j.is_number()) fail(where + ": expected a number");
-    return j.get<double>();
+    const double v = j.get<double>();
+    if (!(v >= least && v <= most))
+        fail(where + ": " + shown(v) + " is outside " + shown(least) + " to " + shown(most));
+    return v;
+}
+
+double coordinate(const OJson& j, const std::string& where) {
+    return number(j, where, -bound::kCoordinate, bound::kCoordinate);
+}
+
+int whole(const OJson& j, const std::string& where, int least, int most) {
+    const double v = number(j, where, least, most);
+    if (v != std::floor(v)) fail(where + ": expected a whole number");
+    return static_cast<int>(v);
+}
+
+// A list of at most bound::kEntries entries.
+void checkList(const OJson& j, const std::string& where, const char* expected) {
+    if (!j.is_array()) fail(where + ": expected " + expected);
+    if (j.size() > bound::kEntries)
+        fail(where + ": " + std::to_string(j.size()) + " entries, more than " +
+             std::to_string(bound::kEntries));
 }
 
 std::string text(const OJson& j, const std::string& where) {
@@ -88,27 +168,26 @@ Floor readFloor(const OJson& j, const std::string& where, double lane) {
     f.width = lane;
     if (j.is_array()) {
         if (j.size() < 2 || j.size() > 3) fail(where + ": a floor is [from, to] or [from, to, top]");
-        f.from = number(j[0], where);
-        f.to = number(j[1], where);
-        if (j.size() == 3) f.top = number(j[2], where);
+        f.from = coordinate(j[0], where);
+        f.to = coordinate(j[1], where);
+        if (j.size() == 3) f.top = coordinate(j[2], where);
     } else {
         onlyKeys(j, where, {"from", "to", "top", "width", "move", "period", "phase", "sink"});
         if (!j.contains("from") || !j.contains("to")) fail(where + ": a floor needs \"from\" and \"to\"");
-        f.from = number(j["from"], where + ".from");
-        f.to = number(j["to"], where + ".to");
-        if (auto* v = opt(j, "top")) f.top = number(*v, where + ".top");
-        if (auto* v = opt(j, "width")) f.width = number(*v, where + ".width");
+        f.from = coordinate(j["from"], where + ".from");
+        f.to = coordinate(j["to"], where + ".to");
+        if (auto* v = opt(j, "top")) f.top = coordinate(*v, where + ".top");
+        if (auto* v = opt(j, "width")) f.width = number(*v, where + ".width", 0, bound::kWidth);
         if (auto* v = opt(j, "move")) {
             if (!v->is_array() || v->size() != 3) fail(where + ".move: expected [dx, dy, dz]");
             for (auto& c : *v)
-                number(c, where + ".move");
+                coordinate(c, where + ".move");
             f.move = *v;
         }
-        if (auto* v = opt(j, "period")) f.period = number(*v, where + ".period");
-        if (auto* v = opt(j, "phase")) f.phase = number(*v, where + ".phase");
-        if (auto* v = opt(j, "sink")) f.sink = number(*v, where + ".sink");
+        if (auto* v = opt(j, "period")) f.period = number(*v, where + ".period", 0, bound::kSeconds);
+        if (auto* v = opt(j, "phase")) f.phase = number(*v, where + ".phase", 0, 1);
+        if (auto* v = opt(j, "sink")) f.sink = number(*v, where + ".sink", 0, bound::kSink);
         if (f.period <= 0) fail(where + ".period: must be above 0");
-        if (f.sink < 0) fail(where + ".sink: must not be negative");
     }
     if (f.to <= f.from) fail(where + ": \"to\" must lie after \"from\"");
     if (f.width <= 0) fail(where + ".width: must be above 0");
@@ -148,11 +227,15 @@ Theme readTheme(const OJson& w, const std::string& where) {
     t.prop = w.value("prop", OJson());
     if (!t.prop.is_object() || !t.prop.contains("template"))
         fail(where + ".prop: expected {\"template\": ...}");
+    text(t.prop["template"], where + ".prop.template");
+    for (const char* k : {"y", "z"})
+        if (auto* v = opt(t.prop, k)) coordinate(*v, where + ".prop." + k);
     auto en = w.value("enemies", OJson());
     if (!en.is_object() || en.empty()) fail(where + ".enemies: expected kinds and their templates");
     for (auto& [k, v] : en.items())
         t.enemies[k] = text(v, where + ".enemies." + k);
-    if (auto* v = opt(w, "lane")) t.lane = number(*v, where + ".lane");
+    if (auto* v = opt(w, "lane")) t.lane = number(*v, where + ".lane", 0, bound::kWidth);
+    if (t.lane <= 0) fail(where + ".lane: must be above 0");
     return t;
 }
 
@@ -201,10 +284,10 @@ OJson spawnerObject(const OJson& s, const std::string& where, const Theme& th, i
     double a = 0, b = 0;
     const OJson& x = s.value("x", OJson());
     if (x.is_array() && x.size() == 2) {
-        a = number(x[0], where + ".x");
-        b = number(x[1], where + ".x");
+        a = coordinate(x[0], where + ".x");
+        b = coordinate(x[1], where + ".x");
     } else {
-        a = b = number(x, where + ".x");
+        a = b = coordinate(x, where + ".x");
     }
     if (b < a) fail(where + ".x: the range must run forward");
     double mid = (a + b) / 2, half = (b - a) / 2;
@@ -216,14 +299,15 @@ OJson spawnerObject(const OJson& s, const std::string& where, const Theme& th, i
     } else if (from == "ahead") {
         pos = vec(mid, 0, 0), rot = vec(0, 180, 0);
     } else if (from == "above") {
-        double h = s.contains("height") ? number(s["height"], where + ".height") : 10;
+        double h = s.contains("height") ? coordinate(s["height"], where + ".height") : 10;
         pos = vec(mid, h, 0), rot = vec(0, 0, -90);
     } else {
         fail(where + ".from: expected \"left\", \"right\", \"ahead\" or \"above\", got \"" + from + "\"");
     }
     const OJson& w = s.value("wait", OJson());
     if (!w.is_array() || w.size() != 2) fail(where + ".wait: expected [least, most] seconds");
-    double least = number(w[0], where + ".wait"), most = number(w[1], where + ".wait");
+    double least = number(w[0], where + ".wait", 0, bound::kSeconds);
+    double most = number(w[1], where + ".wait", 0, bound::kSeconds);
     if (least <= 0 || most < least) fail(where + ".wait: need 0 < least <= most");
     const OJson& en = s.value("enemies", OJson());
     if (!en.is_array() || en.size() != 2) fail(where + ".enemies: expected two enemy kinds");
@@ -234,8 +318,8 @@ OJson spawnerObject(const OJson& s, const std::string& where, const Theme& th, i
         if (it == th.enemies.end()) fail(where + ".enemies: no enemy kind \"" + kind + "\" in this world");
         enemies.push_back(it->second);
     }
-    double start = s.contains("start") ? number(s["start"], where + ".start") : 0;
-    if (start < 0 || start != std::floor(start)) fail(where + ".start: whole seconds, not negative");
+    const int start =
+        s.contains("start") ? whole(s["start"], where + ".start", 0, static_cast<int>(bound::kSeconds)) : 0;
     std::string name =
         s.contains("name") ? text(s["name"], where + ".name") : "Spawner " + std::to_string(index);
     return {{"name", name},
@@ -244,7 +328,7 @@ OJson spawnerObject(const OJson& s, const std::string& where, const Theme& th, i
             {"components", OJson::array({{{"type", "Spawner"},
                                           {"enemies", enemies},
                                           {"spawnValues", vec(half, 0, 0)},
-                                          {"startWait", static_cast<int>(start)},
+                                          {"startWait", start},
                                           {"spawnLeastWait", num(least)},
                                           {"spawnMostWait", num(most)}}})}};
 }
@@ -383,6 +467,14 @@ std::string formatJson(const OJson& j, std::size_t width) {
 }
 
 bool readSources(const fs::path& contentDir, Sources& out, std::string& error) {
+    OJson list;
+    if (!readJson(contentDir / "scenes.json", list, error)) return false;
+    if (!list.is_object() || !list.contains("scenes") || !list["scenes"].is_array()) {
+        error = (contentDir / "scenes.json").string() + ": expected {\"scenes\": [names...]}";
+        return false;
+    }
+    for (auto& name : list["scenes"])
+        if (name.is_string()) out.scenes.insert(name.get<std::string>());
     fs::path dir = contentDir / "levels";
     if (!readJson(dir / "frame.json", out.frame, error)) return false;
     if (!readJson(dir / "worlds.json", out.worlds, error)) return false;
@@ -442,22 +534,33 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
         onlyKeys(d, file,
                  {"world", "next", "time", "goal", "floors", "rings", "crates", "props", "spawners", "new",
                   "boss"});
-        int world = static_cast<int>(number(d.value("world", OJson()), file + ".world"));
+        // Only "Level N" files are read; N names the level in its texts.
+        int levelNumber = 0;
+        const std::string digits = name.substr(6);
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string::npos ||
+            (levelNumber = std::stoi(digits)) < 1)
+            fail(file + ": a level is named \"Level N\", N a whole number from 1 to 999");
+        int world = whole(d.value("world", OJson()), file + ".world", 1, bound::kWorlds);
         std::string wkey = std::to_string(world);
         if (!src.worlds.contains(wkey)) fail(file + ".world: no world " + wkey + " in levels/worlds.json");
         const OJson& w = src.worlds[wkey];
         Theme th = readTheme(w, "levels/worlds.json." + wkey);
         std::string next = text(d.value("next", OJson()), file + ".next");
-        double time = d.contains("time") ? number(d["time"], file + ".time") : 20;
+        // A scene outside the list fails in the game's loader only when the level is won.
+        if (!src.scenes.count(next))
+            fail(file + ".next: \"" + next + "\" is not in the scene list (scenes.json)");
+        double time = d.contains("time") ? number(d["time"], file + ".time", 1, bound::kSeconds) : 20;
 
         std::vector<Floor> floors;
-        const OJson& fl = d.value("floors", OJson());
-        if (!fl.is_array() || fl.empty()) fail(file + ".floors: expected a list of floors");
+        const OJson fl = d.value("floors", OJson());
+        checkList(fl, file + ".floors", "a list of floors");
+        if (fl.empty()) fail(file + ".floors: expected a list of floors");
         for (std::size_t i = 0; i < fl.size(); ++i)
             floors.push_back(readFloor(fl[i], file + ".floors[" + std::to_string(i) + "]", th.lane));
 
         // The ball meets the goal a few seconds after the bar has filled and it was shown.
-        double goal = d.contains("goal") ? number(d["goal"], file + ".goal") : 7 * time + 26;
+        double goal = d.contains("goal") ? coordinate(d["goal"], file + ".goal") : 7 * time + 26;
         double wall = goal + 15.5, start = floors.front().from;
         double end = 0;
         for (auto& f : floors)
@@ -481,13 +584,14 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
             }
         }
         if (auto* props = opt(d, "props")) {
-            if (!props->is_array()) fail(file + ".props: expected a list of x");
+            checkList(*props, file + ".props", "a list of x");
             const OJson& p = th.prop;
-            double py = p.value("y", 1.2), pz = p.value("z", 3.2);
+            double py = p.contains("y") ? p["y"].get<double>() : 1.2;
+            double pz = p.contains("z") ? p["z"].get<double>() : 3.2;
             int n = 0;
             // Props stand on the far side only, where they never come between the camera and the ball.
             for (auto& x : *props) {
-                double px = number(x, file + ".props");
+                double px = coordinate(x, file + ".props");
                 course["children"].push_back(
                     templated(p["template"].get<std::string>(), "Prop " + std::to_string(++n),
                               vec(px, groundAt(floors, px) + py, pz), p.value("scale", OJson())));
@@ -497,13 +601,13 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
 
         OJson rewards = {{"name", "Rewards"}, {"children", OJson::array()}};
         if (auto* rings = opt(d, "rings")) {
-            if (!rings->is_array()) fail(file + ".rings: expected a list of [x, height]");
+            checkList(*rings, file + ".rings", "a list of [x, height]");
             for (auto& r : *rings) {
                 std::string where = file + ".rings[" + std::to_string(c.rings) + "]";
                 if (!r.is_array() || r.size() < 2 || r.size() > 3)
                     fail(where + ": expected [x, height] or [x, height, z]");
-                double x = number(r[0], where), h = number(r[1], where);
-                double z = r.size() == 3 ? number(r[2], where) : 0;
+                double x = coordinate(r[0], where), h = coordinate(r[1], where);
+                double z = r.size() == 3 ? coordinate(r[2], where) : 0;
                 rewards["children"].push_back(templated("GemRing", "Ring " + std::to_string(++c.rings),
                                                         vec(x, groundAt(floors, x) + h, z)));
             }
@@ -512,17 +616,18 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
 
         OJson breakables = {{"name", "Breakables"}, {"children", OJson::array()}};
         if (auto* crates = opt(d, "crates")) {
-            if (!crates->is_array()) fail(file + ".crates: expected a list of x or [x, stack]");
-            for (auto& cr : *crates) {
-                std::string where = file + ".crates";
+            checkList(*crates, file + ".crates", "a list of x or [x, stack]");
+            for (std::size_t i = 0; i < crates->size(); ++i) {
+                const OJson& cr = (*crates)[i];
+                std::string where = file + ".crates[" + std::to_string(i) + "]";
                 double x = 0;
                 int stack = 1;
                 if (cr.is_array()) {
                     if (cr.size() != 2) fail(where + ": expected x or [x, stack]");
-                    x = number(cr[0], where);
-                    stack = static_cast<int>(number(cr[1], where));
+                    x = coordinate(cr[0], where);
+                    stack = whole(cr[1], where, 1, bound::kStack);
                 } else {
-                    x = number(cr, where);
+                    x = coordinate(cr, where);
                 }
                 double g = groundAt(floors, x);
                 for (int k = 0; k < stack; ++k)
@@ -534,7 +639,7 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
 
         OJson spawners = {{"name", "Spawners"}, {"children", OJson::array()}};
         if (auto* sp = opt(d, "spawners")) {
-            if (!sp->is_array()) fail(file + ".spawners: expected a list");
+            checkList(*sp, file + ".spawners", "a list");
             for (std::size_t i = 0; i < sp->size(); ++i)
                 spawners["children"].push_back(spawnerObject(
                     (*sp)[i], file + ".spawners[" + std::to_string(i) + "]", th, static_cast<int>(i) + 1));
@@ -544,10 +649,9 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
         std::map<std::string, OJson> values;
         for (auto& [k, v] : w.items())
             if (v.is_primitive()) values[k] = v;
-        int number = std::stoi(name.substr(6));
         values["level"] = name;
-        values["number"] = number;
-        values["title"] = "LEVEL " + std::to_string(number);
+        values["number"] = levelNumber;
+        values["title"] = "LEVEL " + std::to_string(levelNumber);
         values["world"] = world;
         values["next"] = next;
         values["time"] = num(time);

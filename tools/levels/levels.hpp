@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,11 @@ struct Sources {
     OJson frame;
     OJson worlds;
     std::map<std::string, OJson> levels;
+    std::set<std::string> scenes; // the game's scene list (scenes.json): where "next" may lead
 };
 
-// Reads content/levels. False with `error` naming the file on a malformed one.
+// Reads content/levels and the scene list. False with `error` naming the file
+// (and the line of a malformed or too deeply nested one).
 bool readSources(const std::filesystem::path& contentDir, Sources& out, std::string& error);
 
 // The scene of one level. False with `error` naming the level and the place.

@@ -2,6 +2,8 @@
 // --check it writes nothing and lists the scenes that are out of date.
 #include "tools/levels/levels.hpp"
 
+#include "platform/core/files.hpp"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -39,8 +41,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (tidy) {
-        std::ofstream out(content / "levels" / "frame.json", std::ios::binary | std::ios::trunc);
-        out << levels::formatJson(src.frame);
+        if (std::string err;
+            !eb::writeFileAtomic(content / "levels" / "frame.json", levels::formatJson(src.frame), &err)) {
+            std::fprintf(stderr, "eb-levels: %s\n", err.c_str());
+            return 1;
+        }
     }
     int stale = 0;
     for (auto& [name, text] : files) {
@@ -55,21 +60,8 @@ int main(int argc, char** argv) {
             continue;
         }
         // Written beside and renamed, so an interrupted run leaves no half scene.
-        fs::path tmp = file;
-        tmp += ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out << text;
-            if (!out.flush()) {
-                std::fprintf(stderr, "eb-levels: cannot write %s\n", tmp.string().c_str());
-                return 1;
-            }
-        }
-        std::error_code ec;
-        fs::rename(tmp, file, ec);
-        if (ec) {
-            std::fprintf(stderr, "eb-levels: cannot write %s: %s\n", file.string().c_str(),
-                         ec.message().c_str());
+        if (std::string err; !eb::writeFileAtomic(file, text, &err)) {
+            std::fprintf(stderr, "eb-levels: %s\n", err.c_str());
             return 1;
         }
         std::printf("wrote %s\n", file.string().c_str());

@@ -9,6 +9,7 @@ hand. The level list (content/scenes.json) decides where an intro's start
 button leads: to the world's first level once the game has it, else to the
 world's menu. Run it again after adding levels.
 """
+import argparse
 import json
 import os
 import sys
@@ -165,6 +166,28 @@ def canvas(children):
     return {"name": "UI", "components": [{"type": "Canvas", "referenceResolution": REF}], "children": children}
 
 
+# ---- The first session: a new player's way in -------------------------------
+
+def tap_anywhere(click, extra=()):
+    """A screen-sized button under everything else: a tap that lands on no other button still moves
+    the player on. First in its canvas, so every other button is drawn, and pressed, over it."""
+    return {"name": "TapAnywhere",
+            "components": [rect(stretch=True), {"type": "Image", "color": "#00000000"}, on_click(*click)]
+            + list(extra)}
+
+
+def skip_button():
+    """Straight to the end of the story: the world's title and START."""
+    return button("Skip", "SKIP", "#3d405b", [call("/Dialogue", "Dialogue", "Skip")],
+                  anchor=(1, 1), pos=(-40, -40), size=(260, 110), font=48)
+
+
+def how_to_play_button():
+    """The how-to-play card on request; the first level teaches the tap itself."""
+    return button("HowToPlayButton", "?", "#3d405b", [call("/UI/HowToPlay", "ShowPanel", "Show")],
+                  anchor=(0, 1), pos=(320, -40), size=(120, 120), font=72)
+
+
 # ---- Scene pieces ----------------------------------------------------------
 
 def camera(sky, pos=(0, 2.2, -7.5), rot=(10, 0, 0)):
@@ -267,6 +290,58 @@ def how_to_play():
                             anchor=(0.5, 0), pos=(0, 50), size=(380, 120))]}]}
 
 
+def switch(name, on_change, pos, size=(240, 96)):
+    """An ON/OFF switch in the settings panel's look."""
+    def face(label, color, image=None):
+        comps = [rect(size=size)]
+        if image:
+            comps.append({"type": "Image", "color": image, "sprite": "Sprites/UI/button_round.png"})
+            return {"name": "On", "components": comps,
+                    "children": [text_obj("Label", label, 40, color, size=size)]}
+        comps.append({"type": "Text", "text": label, "fontSize": 40, "color": color, "alignment": "center"})
+        return {"name": "Off", "components": comps}
+    return {"name": name,
+            "components": [rect(pos=pos, size=size),
+                           {"type": "Image", "color": "#4a4e69", "sprite": "Sprites/UI/button_round.png"},
+                           {"type": "Toggle", "isOn": False, "graphic": "On", "onValueChanged": [on_change]}],
+            "children": [face("OFF", "#b8b8c8"), face("ON", WHITE, "#06d6a0")]}
+
+
+def privacy_question():
+    """Asked once, on the first start: usage data and personalised ads, both off until the player
+    says yes. Only its two buttons close it; a press beside them does nothing."""
+    text = ("Emberball can send anonymous usage data (the screens, levels and ads you see, with a random "
+            "number for this install) to help us make the game better, and can ask for ads chosen for you. "
+            "Both are up to you, and you can change them any time in the settings.")
+    choices = call("/UI/Privacy", "PrivacyChoices", "analyticsPressToggle")
+    ads = call("/UI/Privacy", "PrivacyChoices", "adsPressToggle")
+    card = {"name": "Card", "components": [rect(size=(1400, 820)), panel_image("#2e3a66")], "children": [
+        text_obj("Title", "BEFORE YOU PLAY", 80, WHITE, anchor=(0.5, 1), pos=(0, -40), size=(1300, 110)),
+        text_obj("Text", text, 36, TEXT, anchor=(0.5, 1), pos=(0, -165), size=(1300, 170)),
+        text_obj("AnalyticsLabel", "SHARE USAGE DATA", 48, TEXT, pos=(-200, -10), size=(620, 100)),
+        switch("AnalyticsToggle", choices, (330, -10)),
+        text_obj("AdsLabel", "PERSONALISED ADS", 48, TEXT, pos=(-200, -125), size=(620, 100)),
+        switch("AdsToggle", ads, (330, -125)),
+        button("AcceptAll", "ACCEPT ALL", GO, [call("/UI/Privacy", "PrivacyChoices", "AcceptAll")],
+               anchor=(0.5, 0), pos=(-300, 50), size=(520, 130), font=52),
+        button("ConfirmChoices", "CONFIRM CHOICES", "#118ab2",
+               [call("/UI/Privacy", "PrivacyChoices", "Confirm")],
+               anchor=(0.5, 0), pos=(300, 50), size=(520, 130), font=48)]}
+    panel = {"name": "Panel", "active": False,
+             "components": [rect(stretch=True), {"type": "Image", "color": "#05030ce0"}], "children": [card]}
+    return {"name": "Privacy",
+            "components": [rect(stretch=True),
+                           {"type": "PrivacyChoices", "panel": "Panel", "analyticsToggle": "Panel/Card/AnalyticsToggle",
+                            "adsToggle": "Panel/Card/AdsToggle", "clickSound": "Click"}],
+            "children": [{"name": "Click", "components": [{"type": "AudioSource", "clip": "Sounds/button.wav",
+                                                          "output": "fx"}]}, panel]}
+
+
+def save_service():
+    """The save file's service and the catalogue it writes, before the Store was ever shown."""
+    return [{"name": "SaveService", "components": [{"type": "SaveLoad"}]}, {"template": "Catalogue"}]
+
+
 def scene(objects, settings=None):
     s = {"objects": objects}
     if settings:
@@ -291,7 +366,9 @@ def splash(_):
         camera("#000000"), music("Splash"),
         {"name": "Flow", "components": [
             {"type": "LoadAfterTime", "isSplash": True, "waitTime": 3, "levelToLoad": "Start"}, tl]},
-        canvas([logo, text_obj("Presents", "presents", 48, "#8d99ae", pos=(0, -200), size=(800, 80))]),
+        canvas([tap_anywhere([call(".", "LoadLevelMenu", "LoadLevel")],
+                              [{"type": "LoadLevelMenu", "levelToLoad": "Start"}]),
+                logo, text_obj("Presents", "presents", 48, "#8d99ae", pos=(0, -200), size=(800, 80))]),
     ])
 
 
@@ -308,7 +385,7 @@ def start(have):
     objs = [camera(W["sky"]), sun(), music("Start"),
             flow(extra=[{"type": "SetLevelButton0"}]),
             {"name": "GameManager", "components": [{"type": "GameManager", "isMainMenu1": True}]},
-            {"name": "SaveService", "components": [{"type": "SaveLoad"}]}]
+            *save_service()]
     objs += stage(W)
     objs.append({"name": "Pulse", "components": [{"type": "Timeline", "loop": True, "tracks": [pulse]}]})
     extras = []
@@ -321,9 +398,10 @@ def start(have):
         extras.append(button(label.capitalize() + "Button", label, "#3d405b",
                              [call(".", "SocialLinks", "Socials")], extra=[{"type": "SocialLinks", flag: True}],
                              anchor=(0.5, 0), pos=((i - 1) * 250, 40), size=(230, 70), font=30))
-    objs.append(canvas([title("EMBERBALL", 150, -80),
+    objs.append(canvas([tap_anywhere([call("/UI/PlayButton", "LoadScenes", "LoadLevel")]),
+                        title("EMBERBALL", 150, -80),
                         subtitle("Keep the flame alive", -290, "#8d99ae"), gem_balance(), play, store]
-                       + extras + settings(40)))
+                       + extras + settings(40) + [privacy_question()]))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
 
@@ -354,13 +432,13 @@ def main_menu_scene(w):
                            anchor=(1, 0), pos=(-60, 200), size=(300, 110), font=48)
     flags = {"isMainMenu%d" % w: True}
     objs = [camera(W["sky"]), sun(), music(main_menu(w)),
-            flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton",
-                                     "HowToPlay": "/UI/HowToPlay"}]),
+            flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton"}]),
             {"name": "GameManager", "components": [dict({"type": "GameManager"}, **flags)]},
-            {"name": "SaveService", "components": [{"type": "SaveLoad"}]}]
+            *save_service()]
     objs += stage(W)
     objs.append(canvas([title("EMBERBALL"), subtitle("WORLD %d  -  %s" % (w, W["name"]), color=W["accent"]),
-                        back_button("Start"), gem_balance(), play, levels, store, worldmap]
+                        back_button("Start"), gem_balance(), play, levels, store, worldmap,
+                        how_to_play_button()]
                        + world_arrows(w, main_menu) + settings(panels=[reward_offer(), how_to_play()])))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
@@ -417,14 +495,15 @@ def intro_scene(w, have):
     W = WORLDS[w - 1]
     dest = first_level(w) if first_level(w) in have else main_menu(w)
     dialogue = {"type": "Dialogue", "textDisplay": "/UI/Box/Text", "sentences": W["story"], "typingSpeed": 0.04,
-                "continueButton": "/UI/Box/Continue", "startButton": "/UI/Start",
+                "continueButton": "/UI/Box/Continue", "startButton": "/UI/Start", "skipButton": "/UI/Skip",
                 "worldText": "WORLD %d\n%s" % (w, W["name"])}
     if w != 2:  # world 2's intro has no voice
         dialogue["world%d" % w] = True
     for v in W["voices"]:
         dialogue[v] = "Sounds/Voices/%s.ogg" % v
     box = {"name": "Box", "components": [rect(anchor=(0.5, 0), pos=(0, 40), size=(1600, 330)),
-                                         panel_image("#101020d0")],
+                                         panel_image("#101020d0"),
+                                         on_click(call("/Dialogue", "Dialogue", "TapBox"))],
            "children": [
                {"name": "Text", "components": [
                    rect(pos=(-80, 10), size=(1360, 260)),
@@ -449,17 +528,35 @@ def intro_scene(w, have):
         [{"type": "SetLevelButtonPref"}] if w == 1 else [])),
             {"name": "Dialogue", "components": [
                 {"type": "AudioSource", "clip": "Sounds/button.wav", "output": "voice"}, dialogue]},
-            {"name": "SaveService", "components": [{"type": "SaveLoad"}]}]
+            *save_service()]
     objs += [o for o in stage(W) if o["name"] != "Motion"]
     objs.append({"name": "Story", "components": [{"type": "Timeline", "tracks": tracks}]})
-    objs.append(canvas([back_button(main_menu(w)), box, startb] + settings()))
+    objs.append(canvas([back_button(main_menu(w)), box, startb, skip_button()] + settings()))
     objs.append(overlay())
     return scene(objs, {"gravity": [0, -9.81, 0]})
 
 
+class ContentError(Exception):
+    """Content this tool cannot work from; the message says what and where."""
+
+
+def scene_list(content):
+    path = os.path.join(content, "scenes.json")
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except OSError as e:
+        raise ContentError("%s: cannot be read (%s)" % (path, e.strerror or e))
+    except ValueError as e:
+        raise ContentError("%s: not JSON: %s" % (path, e))
+    scenes = data.get("scenes") if isinstance(data, dict) else None
+    if not isinstance(scenes, list) or not all(isinstance(n, str) for n in scenes):
+        raise ContentError('%s: expected {"scenes": ["name", ...]}' % path)
+    return set(scenes)
+
+
 def build(content):
-    with open(os.path.join(content, "scenes.json")) as f:
-        have = set(json.load(f)["scenes"])
+    have = scene_list(content)
     out = {"Splash": splash(have), "Start": start(have)}
     for w in range(1, 5):
         out[main_menu(w)] = main_menu_scene(w)
@@ -471,22 +568,31 @@ def build(content):
 
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
-    content = os.path.join(here, "..", "..", "content")
-    out = None
-    args = list(argv)
-    if "--out" in args:
-        i = args.index("--out")
-        out = args[i + 1]
-        del args[i:i + 2]
-    if args:
-        content = args[0]
-    out = out or os.path.join(content, "scenes")
-    os.makedirs(out, exist_ok=True)
-    for name, s in sorted(build(content).items()):
-        with open(os.path.join(out, name + ".json"), "w") as f:
-            json.dump(s, f, indent=1)
-            f.write("\n")
+    parser = argparse.ArgumentParser(prog="make_scenes.py", description=__doc__.split("\n\n")[0])
+    parser.add_argument("content", nargs="?", default=os.path.join(here, "..", "..", "content"),
+                        help="the content folder (default: the game's)")
+    parser.add_argument("--out", help="where the scenes go (default: CONTENT/scenes)")
+    args = parser.parse_args(argv)  # an unknown flag stops here, with the usage
+    out = args.out or os.path.join(args.content, "scenes")
+    try:
+        scenes = build(args.content)
+        os.makedirs(out, exist_ok=True)
+        for name, s in sorted(scenes.items()):
+            path = os.path.join(out, name + ".json")
+            # Whole files only: a failed write leaves the previous scene in place.
+            tmp = path + ".tmp"
+            with open(tmp, "w") as f:
+                json.dump(s, f, indent=1)
+                f.write("\n")
+            os.replace(tmp, path)
+    except ContentError as e:
+        print("make_scenes.py: error: %s" % e, file=sys.stderr)
+        return 1
+    except OSError as e:
+        print("make_scenes.py: error: %s: %s" % (e.filename or out, e.strerror or e), file=sys.stderr)
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    sys.exit(main(sys.argv[1:]))

@@ -1,5 +1,6 @@
 // emberball-save: shows a shop save file as JSON and writes one from JSON.
 #include "game/shop/savefile/savefile.hpp"
+#include "platform/core/data_folder_lock.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "tools/save/save_json.hpp"
@@ -34,7 +35,9 @@ Commands:
   write FILE      read that JSON from standard input and write FILE the way
                   the game does; the file is replaced atomically: an
                   interrupted write leaves the old file or the new one, and
-                  bad input leaves FILE untouched
+                  bad input leaves FILE untouched. FILE is not written while
+                  a game runs on its folder, nor when it is a device, a pipe
+                  or a folder
 
 Options:
   --library NAME  with write: the script library name stored in the file
@@ -44,7 +47,7 @@ Options:
 
 Exit status:
   0  done
-  1  a file could not be read or written
+  1  a file could not be read or written (or a game owns it)
   2  bad command line, unreadable save file or bad JSON
 )";
 
@@ -86,9 +89,15 @@ constexpr std::size_t kMaxJsonInput = 16u << 20;
 int write(const std::string& file, std::string_view library) {
     std::filesystem::path target(file);
     std::error_code ec;
-    if (std::filesystem::is_directory(target, ec)) return usageError(file + " is a folder");
-    if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec))
-        return usageError("no folder " + target.parent_path().string() + " to write " + file + " into");
+    auto ioError = [](const std::string& message) {
+        eb::log::error("emberball-save: " + message);
+        return kIoFailure;
+    };
+    // Neither a device, a pipe nor a folder is replaced by a save file.
+    if (std::string why; !eb::replaceableFile(target, &why)) return ioError(why);
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    if (!std::filesystem::is_directory(folder, ec))
+        return ioError("no folder " + folder.string() + " to write " + file + " into");
     std::string input;
     char chunk[1 << 16];
     while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
@@ -139,11 +148,12 @@ int write(const std::string& file, std::string_view library) {
         eb::log::error(std::string("emberball-save: ") + e.what());
         return kBadInput;
     }
+    // A running game writes its own copy over this file: held until the write is done.
+    eb::DataFolderLock lock;
     std::string err;
-    if (!eb::writeFileAtomic(file, bytes, &err)) {
-        eb::log::error("emberball-save: " + err);
-        return kIoFailure;
-    }
+    if (lock.acquireIfUsed(folder, err) != eb::DataFolderLock::Result::Held)
+        return ioError(file + " was not written: " + err + " (quit the game first)");
+    if (!eb::writeFileAtomic(file, bytes, &err)) return ioError(err);
     return kOk;
 }
 

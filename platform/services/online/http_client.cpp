@@ -3,10 +3,12 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace eb::online {
 
@@ -23,13 +25,40 @@ bool globalInit() {
 struct Transfer {
     const EbHttpRequest* request;
     EbHttpAnswer* answer;
+    CURL* curl = nullptr;
     std::size_t received = 0;
     bool tooLarge = false;
+    std::string headers; // of the answer under way
 };
+
+// A POST is only ever answered by the address it went to, or by one that a
+// 307 or 308 names (which keep the method and the body). libcurl would turn
+// it into a GET after a 301, 302 or 303, and a portal's 200 to that GET would
+// look like an accepted upload.
+bool keepsBody(long status) {
+    return status == 307 || status == 308;
+}
+
+long statusOf(CURL* c) {
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.rfind("HTTP/", 0) == 0) t->headers.clear(); // a new answer (after a redirect or a 100)
+    if (t->headers.size() + n <= 64 * 1024) t->headers.append(line);
+    return n;
+}
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
+    // The body of a redirect that this request follows by hand is not the answer.
+    if (t->request->body && t->request->maxRedirects > 0 && keepsBody(statusOf(t->curl))) return n;
     if (t->received + n > t->request->maxBody) {
         t->tooLarge = true;
         return CURL_WRITEFUNC_ERROR; // aborts the transfer
@@ -69,16 +98,19 @@ void httpPerform(const EbHttpRequest* request, EbHttpAnswer* answer) {
     if (!curl) return fail(answer, "the HTTP library could not make a request");
     CURL* c = curl.get();
     char errorText[CURL_ERROR_SIZE] = {};
-    Transfer transfer{request, answer};
+    Transfer transfer{request, answer, c};
 
     curl_easy_setopt(c, CURLOPT_URL, request->url);
     // Only web addresses, also after a redirect: never file://, ftp:// and the like.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request->maxRedirects > 0 ? 1L : 0L);
+    // A POST's redirects are followed below, by hand.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request->maxRedirects > 0 && !request->body ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(request->maxRedirects));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request->connectTimeoutMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request->timeoutMs);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
     // Signals would reach whichever thread libcurl runs on; timeouts work without them.
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
@@ -113,8 +145,28 @@ void httpPerform(const EbHttpRequest* request, EbHttpAnswer* answer) {
     }
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(request->timeoutMs);
     CURLcode code = curl_easy_perform(c);
+    for (int hops = 0; code == CURLE_OK && request->body && keepsBody(statusOf(c)); ++hops) {
+        char* next = nullptr;
+        if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) break;
+        if (hops >= request->maxRedirects) {
+            code = CURLE_TOO_MANY_REDIRECTS;
+            break;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            code = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        std::string target = next; // owned by the handle until the next transfer
+        curl_easy_setopt(c, CURLOPT_URL, target.c_str());
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+        code = curl_easy_perform(c);
+    }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer->status);
+    if (answer->headers) tellText(answer, answer->headers, transfer.headers.c_str());
     char* type = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK)
         tellText(answer, answer->contentType, type);

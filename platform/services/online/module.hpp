@@ -7,7 +7,7 @@ namespace eb::online {
 void httpPerform(const EbHttpRequest* request, EbHttpAnswer* answer);
 
 EbVideo* videoOpen(const void* bytes, std::size_t size, EbVideoInfo* info, char* why);
-int videoNext(EbVideo* video, std::uint8_t* rgba, double* at, char* why);
+int videoNext(EbVideo* video, double notBefore, std::uint8_t* rgba, double* at, char* why);
 void videoClose(EbVideo* video);
 void videoSound(const void* bytes, std::size_t size, int rate, EbOnlineSink sink, void* user);
 

@@ -8,7 +8,7 @@
 
 extern "C" {
 
-#define EB_ONLINE_API_VERSION 1u
+#define EB_ONLINE_API_VERSION 2u
 #define EB_ONLINE_ENTRY "eb_online_api"
 
 enum { EB_ONLINE_TEXT = 512 }; // room for an error text, terminator included
@@ -36,6 +36,8 @@ struct EbHttpAnswer {
     EbOnlineSink body, contentType, url;
     long status;
     char error[EB_ONLINE_TEXT]; // empty when a complete answer arrived
+    // The final answer's header lines, "Name: value\r\n" each; may be null.
+    EbOnlineSink headers;
 };
 
 struct EbVideo; // a decoder, owned by the module
@@ -56,9 +58,12 @@ struct EbOnlineApi {
     // Null with `why` set when it is not a video this game plays. The bytes
     // must outlive the decoder.
     EbVideo* (*videoOpen)(const void* bytes, std::size_t size, EbVideoInfo* info, char* why);
-    // 1: the next picture is in `rgba` (shownWidth x shownHeight) and `at`
-    // holds its time (unchanged when it has none); 0: the end; -1: an error, told in `why`.
-    int (*videoNext)(EbVideo* video, std::uint8_t* rgba, double* at, char* why);
+    // 1: the next picture due at `notBefore` seconds or later is in `rgba`
+    // (shownWidth x shownHeight) and `at` holds its time (unchanged when it has
+    // none); earlier ones are decoded but neither converted nor handed out, and
+    // pictures that nothing refers to are not even decoded while far behind.
+    // 0: the end; -1: an error, told in `why`.
+    int (*videoNext)(EbVideo* video, double notBefore, std::uint8_t* rgba, double* at, char* why);
     void (*videoClose)(EbVideo* video);
     // The whole sound track as interleaved 16-bit stereo at `rate`, in pieces;
     // nothing when there is none.

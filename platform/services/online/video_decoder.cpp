@@ -25,6 +25,7 @@ constexpr int kMaxSide = 1920;    // larger videos are refused
 constexpr int kShownWidth = 1280; // pictures are scaled to fit this
 constexpr int kShownHeight = 720;
 constexpr double kMaxSeconds = 120;
+constexpr double kLateSeconds = 0.1; // behind by more: only pictures others refer to are decoded
 
 std::string averror(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -222,13 +223,18 @@ struct VideoDecoder {
         return true;
     }
 
-    // 1: the next picture is in `rgba`; 0: the end; -1: an error (`why` set).
-    int next(std::uint8_t* rgba, double& at, std::string& why) {
+    // 1: the next picture due at `notBefore` or later is in `rgba`; 0: the end; -1: an error (`why` set).
+    int next(double notBefore, std::uint8_t* rgba, double& at, std::string& why) {
         for (;;) {
             int r = avcodec_receive_frame(video.codec, frame);
             if (r == 0) {
-                at = frame->best_effort_timestamp == AV_NOPTS_VALUE ? at
-                                                                    : frame->best_effort_timestamp * timeBase;
+                bool timed = frame->best_effort_timestamp != AV_NOPTS_VALUE;
+                double t = timed ? frame->best_effort_timestamp * timeBase : at;
+                // Far behind the clock, pictures no other refers to are not decoded at all.
+                video.codec->skip_frame =
+                    timed && t + kLateSeconds < notBefore ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                if (timed && t < notBefore) continue; // late, or over the rate: dropped unconverted
+                at = t;
                 return convert(rgba, why) ? 1 : -1;
             }
             if (r == AVERROR_EOF) return 0;
@@ -284,9 +290,9 @@ EbVideo* videoOpen(const void* bytes, std::size_t size, EbVideoInfo* info, char*
     return reinterpret_cast<EbVideo*>(d);
 }
 
-int videoNext(EbVideo* video, std::uint8_t* rgba, double* at, char* why) {
+int videoNext(EbVideo* video, double notBefore, std::uint8_t* rgba, double* at, char* why) {
     std::string text;
-    int r = reinterpret_cast<VideoDecoder*>(video)->next(rgba, *at, text);
+    int r = reinterpret_cast<VideoDecoder*>(video)->next(notBefore, rgba, *at, text);
     if (r < 0) tell(why, text);
     return r;
 }

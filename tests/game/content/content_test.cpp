@@ -6,11 +6,12 @@
 #include "game/core/names.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/register.hpp"
+#include "game/shop/savefile/savefile.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>
@@ -193,5 +194,35 @@ TEST_F(GameContent, TitleScreenLinksOpenTheMakersPages) {
                   std::vector<std::string>{settings.at(setting).get<std::string>()})
             << button;
     }
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(GameContent, TheFirstSaveIsWrittenOnTheWayInAndALevelStartedDirectlyPlaysTheSelectedBall) {
+    namespace sf = eb::savefile;
+    const auto file = h->dataDir() / "shop.kelm";
+    // A fresh install: the intro's START writes the file before any play is counted.
+    ASSERT_TRUE(engine_->loadSceneNow("W1 Intro Anim")) << errors();
+    h->frames(2);
+    at("/UI/Start")->setActive(true); // as at the end of the dialogue
+    h->frames(1);
+    ASSERT_TRUE(click("/UI/Start"));
+    EXPECT_TRUE(fs::exists(file));
+    ASSERT_TRUE(engine_->loadSceneNow("Level 1")) << errors();
+    h->frames(2);
+    EXPECT_EQ(h->logCount("Saved!"), 2) << "and again at the first counted play";
+    EXPECT_FALSE(h->logText().find("Saving:") != std::string::npos) << h->logText();
+
+    // The Rainbow Ball bought and chosen; a new process starts at the level itself.
+    sf::LoadResult saved = sf::readSaveFile(file);
+    ASSERT_EQ(saved.status, sf::LoadResult::Status::Loaded);
+    saved.data.shopList.at(2).bought = true;
+    saved.data.currentWeaponID = 3;
+    ASSERT_TRUE(sf::writeSaveFile(file, saved.data, sf::kDefaultLibraryName));
+    eb::Statics::resetAll();
+    ASSERT_TRUE(engine_->loadSceneNow("Level 1")) << errors();
+    h->frames(2);
+    EXPECT_NE(h->find("RainbowBall"), nullptr);
+    EXPECT_EQ(h->find("BlueBall"), nullptr);
+    EXPECT_FALSE(h->logText().find("only the selected ball") != std::string::npos) << h->logText();
     EXPECT_EQ(errors(), "");
 }

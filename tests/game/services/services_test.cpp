@@ -55,7 +55,11 @@ protected:
                                  {"facebookAddress", "https://fb.example/page"},
                                  {"youtubeSubscribeAddress", "https://yt.example/c?sub_confirmation=1"},
                                  {"instagramWwwAddress", "https://www.insta.example/page"},
-                                 {"youtubeChannelAddress", "https://yt.example/c"}};
+                                 {"youtubeChannelAddress", "https://yt.example/c"},
+                                 // Uncapped, unless a test says otherwise.
+                                 {"interstitialGraceSeconds", 0},
+                                 {"interstitialGraceGameOvers", 0},
+                                 {"interstitialEveryGameOvers", 1}};
         h.writeTemplate("Ball1", {{"name", "Ball1"}, {"tag", "Player"}});
     }
     void TearDown() override { eb::services::installAds(nullptr); }
@@ -93,9 +97,6 @@ TEST_F(ServicesTest, AFinishedRewardedAdContinuesTheLostLevelOnce) {
 
     auto* gm = h.get<GameManager>("GM");
     gm->GameOver();
-    EXPECT_TRUE(h.logged("Placement <video> not ready to display."));
-    EXPECT_EQ(scripted->count("show"), 0);
-
     gm->ShowReviveAd();
     h.frames(10);
     EXPECT_EQ(scripted->count("show"), 0) << "waits until the placement is ready";
@@ -141,6 +142,7 @@ TEST_F(ServicesTest, SkippedOrFailedRewardedAdsContinueNothing) {
         h.seconds(1.0f);
         auto* gm = h.get<GameManager>("GM");
         gm->GameOver();
+        h.seconds(1.6f);
         EXPECT_EQ(scripted->count("show"), 1) << "the game-over advertisement";
         gm->ShowReviveAd();
         h.seconds(1.0f);
@@ -154,10 +156,67 @@ TEST_F(ServicesTest, SkippedOrFailedRewardedAdsContinueNothing) {
     }
 }
 
-TEST_F(ServicesTest, AGameOverShowsTheReadyNonRewardedAdWithoutAFinish) {
+TEST_F(ServicesTest, RepeatedContinueTapsMakeOneRequestThatSaysItIsLoading) {
+    Json scene = levelScene();
+    scene["objects"].push_back(fx::object(
+        "ContinueButton",
+        {{{"type", "Button"},
+          {"onClick", {{{"target", "/GM"}, {"component", "GameManager"}, {"op", "ShowReviveAd"}}}}}}));
+    scene["objects"].back()["children"] = {fx::object("Label", {{{"type", "Text"}, {"text", "CONTINUE"}}})};
+    scripted = nullptr;
+    auto s = std::make_unique<ScriptedAds>(ScriptedAds::Mode::Finished, 2.0f);
+    scripted = s.get();
+    eb::services::installAds(std::move(s));
+    ASSERT_TRUE(h.load(scene, "Level 3")) << h.logText();
+    h.frames(1);
+    auto* gm = h.get<GameManager>("GM");
+    gm->GameOver();
+    auto* button = h.get<eb::Button>("ContinueButton");
+    auto* label = h.engine().findByName("Label")->get<eb::Text>();
+    for (int tap = 0; tap < 4; ++tap) {
+        button->click();
+        h.frames(1);
+    }
+    EXPECT_EQ(label->text, "LOADING...");
+    EXPECT_FALSE(button->interactable) << "further taps only show that it is loading";
+    gm->ShowReviveAd(); // a tap that reached the game another way
+    h.seconds(3.0f);
+    EXPECT_EQ(scripted->count("show"), 1);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 1);
+    EXPECT_EQ(label->text, "CONTINUE");
+    EXPECT_TRUE(button->interactable);
+    // Nothing more pops up in play, and the next game over is not continued unasked.
+    h.seconds(5.0f);
+    gm->GameOver();
+    h.seconds(5.0f);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 1);
+    EXPECT_EQ(scripted->count("show"), 2) << "the second game-over ad and the one rewarded ad";
+
+    // A request given up by a restart is dropped with its game over.
+    scripted->setMode(ScriptedAds::Mode::Never);
+    gm->ShowReviveAd();
+    h.frames(1);
+    EXPECT_EQ(label->text, "LOADING...");
+    GameManager::gameHasEnded = false;
+    h.frames(1);
+    scripted->setMode(ScriptedAds::Mode::Finished);
+    h.seconds(5.0f);
+    EXPECT_EQ(h.logCount("The Game is Continiung"), 1);
+    EXPECT_EQ(scripted->count("show"), 2);
+    EXPECT_EQ(label->text, "CONTINUE");
+}
+
+TEST_F(ServicesTest, TheGameOverAdComesOnlyOnceTheDeathAndThePanelWereSeen) {
     ASSERT_TRUE(h.load(levelScene(), "Level 3"));
     h.seconds(1.0f);
     h.get<GameManager>("GM")->GameOver();
+    h.seconds(0.9f);
+    EXPECT_EQ(scripted->count("show"), 0) << "the death plays out first";
+    EXPECT_FALSE(h.findAny("GameOverPanel")->activeSelf());
+    h.seconds(0.2f);
+    EXPECT_TRUE(h.findAny("GameOverPanel")->activeSelf());
+    EXPECT_EQ(scripted->count("show"), 0) << "the panel is seen before the advertisement";
+    h.seconds(0.5f);
     ASSERT_EQ(scripted->count("show"), 1);
     auto show = std::find_if(scripted->calls().begin(), scripted->calls().end(),
                              [](auto& c) { return c.op == "show"; });
@@ -165,6 +224,37 @@ TEST_F(ServicesTest, AGameOverShowsTheReadyNonRewardedAdWithoutAFinish) {
     EXPECT_FALSE(show->flag) << "no finish operation";
     h.frames(2);
     EXPECT_EQ(h.logCount("The Game is Continiung"), 0);
+}
+
+TEST_F(ServicesTest, TheGameOverAdIsCappedLikeAnAdNetworksInterstitial) {
+    h.engine().settings()["interstitialGraceSeconds"] = 5;
+    h.engine().settings()["interstitialGraceGameOvers"] = 2;
+    h.engine().settings()["interstitialEveryGameOvers"] = 2;
+    struct Step {
+        float played; // seconds of play before this game over
+        bool filled;
+    };
+    const Step steps[] = {
+        {1, false},             // within the first game overs
+        {1, false}, {1, false}, // past them, but within the first seconds of play
+        {3, true},              // past both
+        {1, false},             // one game over since the last
+        {1, true},  {1, false},
+    };
+    ASSERT_TRUE(h.load(levelScene(), "Level 3"));
+    auto* gm = h.get<GameManager>("GM");
+    int shows = 0;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        h.seconds(steps[i].played);
+        gm->GameOver();
+        h.seconds(1.6f);
+        shows += steps[i].filled;
+        EXPECT_EQ(scripted->count("show"), shows) << "game over " << i + 1;
+        gm->ContinueGame();
+    }
+    EXPECT_EQ(h.logCount("Placement <video> not ready to display."), 5) << "a capped placement is not ready";
+    // The counts are stored: a new run goes on where this one stopped.
+    EXPECT_EQ(h.engine().prefs().getInt("AdCapGameOvers"), 7);
 }
 
 TEST_F(ServicesTest, EnteringTheServiceSceneAgainStartsTheServicesAgainAndDropsTheDuplicate) {

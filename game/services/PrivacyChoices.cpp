@@ -1,0 +1,96 @@
+#include "game/services/PrivacyChoices.hpp"
+
+#include "game/core/names.hpp"
+#include "platform/core/log.hpp"
+
+namespace GameServices {
+
+using eb::services::AnalyticsConsent;
+
+AnalyticsConsent storedAnalyticsConsent(const eb::Prefs& prefs) {
+    if (!prefs.hasKey(keys::AnalyticsConsent)) return AnalyticsConsent::Unasked;
+    // Anything but a clear yes counts as no.
+    return prefs.getInt(keys::AnalyticsConsent, 0) == 1 ? AnalyticsConsent::Granted
+                                                        : AnalyticsConsent::Refused;
+}
+
+namespace {
+bool storedYes(std::string_view key) {
+    return eb::prefs().getInt(key, 0) == 1;
+}
+void setToggle(const eb::Ref<eb::Toggle>& toggle, bool on) {
+    if (toggle) toggle->setIsOn(on);
+}
+bool isOn(const eb::Ref<eb::Toggle>& toggle) {
+    return toggle && toggle->isOn;
+}
+} // namespace
+
+void PrivacyChoices::showStored() {
+    restoring_ = true;
+    // Never asked shows as no: nothing is switched on for the player.
+    setToggle(analyticsToggle, storedYes(keys::AnalyticsConsent) && !eb::services::analytics().optedOut());
+    setToggle(adsToggle, storedYes(keys::AdsPersonalised));
+    restoring_ = false;
+}
+
+void PrivacyChoices::start() {
+    showStored();
+    // The installation's own opt-out is not the player's to undo.
+    if (analyticsToggle && eb::services::analytics().optedOut()) analyticsToggle->interactable = false;
+    auto& prefs = eb::prefs();
+    bool asked = prefs.hasKey(keys::AnalyticsConsent) && prefs.hasKey(keys::AdsPersonalised);
+    if (panel) panel->setActive(!asked);
+}
+
+// The settings screen follows an answer given in the same scene (the first start's question).
+void PrivacyChoices::update() {
+    if (!panel) showStored();
+}
+
+void PrivacyChoices::store(bool analytics, bool ads) {
+    if (eb::services::analytics().optedOut()) analytics = false;
+    auto& prefs = eb::prefs();
+    prefs.setInt(keys::AnalyticsConsent, analytics ? 1 : 0);
+    prefs.setInt(keys::AdsPersonalised, ads ? 1 : 0);
+    eb::services::analytics().setConsent(analytics ? AnalyticsConsent::Granted : AnalyticsConsent::Refused);
+    eb::log::info(std::string("Privacy: usage data ") + (analytics ? "shared" : "not shared") + ", ads " +
+                  (ads ? "personalised" : "not personalised"));
+}
+
+void PrivacyChoices::analyticsPressToggle() {
+    if (restoring_ || panel) return; // the question counts only when a button is pressed
+    if (clickSound) clickSound->play();
+    store(isOn(analyticsToggle), storedYes(keys::AdsPersonalised));
+}
+
+void PrivacyChoices::adsPressToggle() {
+    if (restoring_ || panel) return;
+    if (clickSound) clickSound->play();
+    store(storedYes(keys::AnalyticsConsent), isOn(adsToggle));
+}
+
+void PrivacyChoices::AcceptAll() {
+    setToggle(analyticsToggle, true);
+    setToggle(adsToggle, true);
+    Confirm();
+}
+
+void PrivacyChoices::Confirm() {
+    if (clickSound) clickSound->play();
+    store(isOn(analyticsToggle), isOn(adsToggle));
+    if (panel) panel->setActive(false);
+}
+
+void PrivacyChoices::reflect(eb::TypeBuilder<PrivacyChoices>& t) {
+    t.field("analyticsToggle", &PrivacyChoices::analyticsToggle)
+        .field("adsToggle", &PrivacyChoices::adsToggle)
+        .field("panel", &PrivacyChoices::panel)
+        .field("clickSound", &PrivacyChoices::clickSound)
+        .op("analyticsPressToggle", &PrivacyChoices::analyticsPressToggle)
+        .op("adsPressToggle", &PrivacyChoices::adsPressToggle)
+        .op("AcceptAll", &PrivacyChoices::AcceptAll)
+        .op("Confirm", &PrivacyChoices::Confirm);
+}
+
+} // namespace GameServices

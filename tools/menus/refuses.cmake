@@ -1,0 +1,13 @@
+# Runs make_scenes.py with one bad argument: it must fail, say SAYS, and print no traceback.
+execute_process(COMMAND ${PY} ${TOOL} ${ARG} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "make_scenes.py ${ARG} succeeded")
+endif()
+string(FIND "${err}" "${SAYS}" at)
+if(at LESS 0)
+  message(FATAL_ERROR "make_scenes.py ${ARG} did not say \"${SAYS}\":\n${err}")
+endif()
+string(FIND "${err}" "Traceback" tb)
+if(NOT tb LESS 0)
+  message(FATAL_ERROR "make_scenes.py ${ARG} printed a traceback:\n${err}")
+endif()
