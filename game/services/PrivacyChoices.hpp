@@ -6,7 +6,7 @@
 // `panel` set: nothing counts until a button says so) and the two switches of
 // the settings screen (each flip counts at once).
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "platform/services/analytics.hpp"
 
 namespace GameServices {

@@ -9,7 +9,7 @@
 // the row shown as before and a word on screen. A selection or an unlock that
 // cannot be stored stays in memory and is written again with the preferences.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 class ShopSync : public eb::Behaviour {
 public:

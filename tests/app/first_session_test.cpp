@@ -125,7 +125,8 @@ std::string pressed(const std::vector<Tap>& taps) {
 }
 
 // What a new player takes for the way forward, in the order they look for it.
-const std::vector<std::string> kObvious = {"TAP TO PLAY", "GOT IT", "SKIP", "START", "PLAY", "NEXT"};
+const std::vector<std::string> kObvious = {"CONFIRM CHOICES", "TAP TO PLAY", "GOT IT", "SKIP",
+                                           "START",           "PLAY",        "NEXT"};
 
 } // namespace
 
@@ -135,7 +136,8 @@ const std::vector<std::string> kObvious = {"TAP TO PLAY", "GOT IT", "SKIP", "STA
 TEST(FirstSession, TheWorldsMusicIsHeardInTheFirstLevelAfterTheIntro) {
     Player p("music");
     // The reader's way: every sentence read to its end with NEXT, so the voiced one plays.
-    auto [taps, frame] = p.walkTo("Level 1", {"TAP TO PLAY", "GOT IT", "NEXT", "START", "PLAY"});
+    auto [taps, frame] =
+        p.walkTo("Level 1", {"CONFIRM CHOICES", "TAP TO PLAY", "GOT IT", "NEXT", "START", "PLAY"});
     ASSERT_GT(frame, 0) << pressed(taps);
     const std::string prefs = R"({"format": 1, "values": {"FXVolume": {"float": -81},
                                   "VoiceVolume": {"float": -81}}})";

@@ -1,8 +1,8 @@
 // The first start's question about usage data and personalised ads, and the
 // settings screen's two switches for them.
 #include "game/core/names.hpp"
-#include "platform/present/scene/components.hpp"
-#include "platform/present/scene/present_system.hpp"
+#include "platform/scene/components.hpp"
+#include "platform/scene/present_system.hpp"
 #include "platform/services/analytics.hpp"
 #include "tests/support/harness.hpp"
 
