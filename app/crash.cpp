@@ -1,10 +1,13 @@
 #include "app/crash.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +17,7 @@ namespace {
 char g_dir[1024];
 char g_version[64];
 char g_scene[256];
+char g_buildId[2 * 64 + 1]; // hex; names the debug symbols that match this binary
 volatile long long g_frame = -1;
 
 void put(int fd, const char* s) {
@@ -76,6 +80,8 @@ extern "C" void onFatalSignal(int sig) {
     int fd = g_dir[0] ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     put(fd, "Emberball crash report\nversion: ");
     put(fd, g_version);
+    put(fd, "\nbuild-id: ");
+    put(fd, g_buildId[0] ? g_buildId : "(none)");
     put(fd, "\nsignal: ");
     put(fd, signalName(sig));
     put(fd, "\nscene: ");
@@ -102,13 +108,49 @@ extern "C" void onFatalSignal(int sig) {
     ::raise(sig);
 }
 
+// The program's GNU build-id from its note segment, as readelf -n prints it.
+int findBuildId(dl_phdr_info* info, std::size_t, void*) {
+    // The first object listed is the program itself.
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_NOTE) continue;
+        const auto* p = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
+        const unsigned char* end = p + ph.p_memsz;
+        auto align4 = [](std::size_t n) { return (n + 3) & ~std::size_t{3}; };
+        while (p + sizeof(ElfW(Nhdr)) <= end) {
+            const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
+            const unsigned char* name = p + sizeof(ElfW(Nhdr));
+            const unsigned char* desc = name + align4(note->n_namesz);
+            if (desc + note->n_descsz > end) break;
+            if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+                static const char hex[] = "0123456789abcdef";
+                std::size_t n = std::min<std::size_t>(note->n_descsz, (sizeof g_buildId - 1) / 2);
+                for (std::size_t k = 0; k < n; ++k) {
+                    g_buildId[2 * k] = hex[desc[k] >> 4];
+                    g_buildId[2 * k + 1] = hex[desc[k] & 15];
+                }
+                g_buildId[2 * n] = '\0';
+                return 1;
+            }
+            p = desc + align4(note->n_descsz);
+        }
+    }
+    return 1;
+}
+
 } // namespace
+
+const char* programBuildId() {
+    if (!g_buildId[0]) dl_iterate_phdr(findBuildId, nullptr);
+    return g_buildId;
+}
 
 void installCrashReports(const std::filesystem::path& dataDir, const char* version) {
     g_dir[0] = '\0';
     std::strncat(g_dir, dataDir.c_str(), sizeof g_dir - 1);
     g_version[0] = '\0';
     std::strncat(g_version, version, sizeof g_version - 1);
+    programBuildId();
     // Load the unwinder now: its first use may allocate, which a handler must not.
     void* warm[1];
     ::backtrace(warm, 1);

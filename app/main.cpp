@@ -2,6 +2,7 @@
 #include "app/autoplay.hpp"
 #include "app/crash.hpp"
 #include "app/options.hpp"
+#include "app/paths.hpp"
 #include "app/replay.hpp"
 #include "app/session.hpp"
 #include "app/signals.hpp"
@@ -32,35 +33,9 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error,
                                                  const std::string& frameTimes); // app/window.cpp
+bool windowlessDriverAsked(); // SDL_VIDEODRIVER names offscreen or dummy (app/window.cpp)
 
 namespace {
-
-fs::path executableDir() {
-    std::error_code ec;
-    auto p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : p.parent_path();
-}
-
-fs::path findContent(const std::string& given) {
-    if (!given.empty()) return given;
-    if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
-    fs::path dir = executableDir();
-    // Installed: PREFIX/bin/emberball reads PREFIX/share/emberball.
-    if (fs::exists(dir.parent_path() / "share" / "emberball" / "scenes.json"))
-        return dir.parent_path() / "share" / "emberball";
-    // A build tree: content/ beside one of the folders above the program.
-    for (int up = 0; up < 4; ++up) {
-        if (fs::exists(dir / "content" / "scenes.json")) return dir / "content";
-        dir = dir.parent_path();
-    }
-    return fs::current_path() / "content";
-}
-
-fs::path defaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "emberball";
-    if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h) / ".local" / "share" / "emberball";
-    return fs::current_path() / "emberball-data";
-}
 
 // Screen pixels per pixel of the 1280x720 screen that taps are given in.
 eb::Vec2 tapScale(const eb::Engine& engine) {
@@ -115,6 +90,10 @@ static int runGame(int argc, char** argv) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
+    if (opt.version) {
+        std::printf("emberball %s\n", EB_VERSION);
+        return 0;
+    }
     eb::LogLevel level{};
     eb::log::parseLevel(opt.logLevel, level);
     eb::log::setLevel(level);
@@ -140,10 +119,10 @@ static int runGame(int argc, char** argv) {
     // Recorded sessions run on a fixed frame time so they replay exactly.
     if ((opt.headless || !opt.record.empty()) && !opt.dt) opt.dt = 1.0 / 60.0;
 
-    fs::path content = findContent(opt.contentDir);
+    fs::path content = eb::paths::content(opt.contentDir);
     if (!opt.contentDir.empty() && !fs::is_directory(content))
         return fail("--content " + opt.contentDir + ": no such folder", 2);
-    fs::path data = opt.dataDir.empty() ? defaultDataDir() : fs::path(opt.dataDir);
+    fs::path data = opt.dataDir.empty() ? eb::paths::dataHome() : fs::path(opt.dataDir);
     std::error_code ec;
     fs::create_directories(data, ec);
     if (ec || !fs::is_directory(data))
@@ -158,9 +137,13 @@ static int runGame(int argc, char** argv) {
     profile.step("data folder");
 
     std::unique_ptr<eb::Frontend> frontend;
-    eb::shader_cache::setFolder(data / "cache" / "shaders");
+    // A given data folder keeps the whole run, cache included, in one place.
+    eb::shader_cache::setFolder((opt.dataDir.empty() ? eb::paths::cacheHome() : data / "cache") / "shaders");
     if (!opt.headless) {
         frontend = makeWindowFrontend(error, opt.frameTimes);
+        // Without a window a player would see nothing: only a run that asked for
+        // a windowless driver goes on headless.
+        if (!frontend && !windowlessDriverAsked()) return fail("cannot open a window: " + error, 1);
         if (!frontend) {
             eb::log::warning("No window (" + error + "); running headless");
             opt.headless = true;

@@ -169,6 +169,7 @@ struct CommandLine {
              o.adServer);
         flag("--startup-profile", "print where the time before the first frame went", o.startupProfile);
         flag("-h,--help", "this text", o.help);
+        flag("--version", "print the version and exit", o.version);
     }
 
     // An option taking one value; given twice, each value is read in turn.

@@ -34,6 +34,7 @@ struct AppOptions {
     long long trials = 200;
     double minForgiveness = 0; // percent; a lower share of wins fails the run
     bool help = false;
+    bool version = false;
     bool startupProfile = false; // print where the time before the first frame went
     // Advertisements: a scripted result (finished, skipped, failed, never) instead of the real service.
     std::string ads;

@@ -5,6 +5,7 @@
 #include "app/startup_profile.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/frontend.hpp"
+#include "platform/core/install_layout.hpp"
 #include "platform/core/log.hpp"
 #include "platform/render/frame_times.hpp"
 #include "platform/render/renderer.hpp"
@@ -19,6 +20,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+bool windowlessDriverAsked() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!asked) return false;
+    // SDL takes a comma-separated list of drivers to try.
+    std::string list = std::string(",") + asked + ",";
+    return list.find(",offscreen,") != std::string::npos || list.find(",dummy,") != std::string::npos;
+}
 
 namespace {
 
@@ -37,6 +46,7 @@ public:
         StartupProfile& profile = StartupProfile::run();
         eb::WindowConfig cfg;
         cfg.fpsCap = 144; // vsync sets the pace; the cap covers drivers without it
+        if (!realDisplay(error)) return false;
         if (!window_.open(cfg, &error)) return false;
         profile.step("window and GL context");
         if (!renderer_.init(window_.gles(), &error)) {
@@ -152,6 +162,21 @@ public:
     bool headless() const override { return false; }
 
 private:
+    // With no display SDL falls back to its offscreen driver, where a player
+    // would see nothing: only a run that asked for a windowless driver gets one.
+    static bool realDisplay(std::string& error) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = std::string("video could not start: ") + SDL_GetError();
+            return false;
+        }
+        std::string driver = SDL_GetCurrentVideoDriver();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO); // the window takes its own hold
+        if ((driver != "offscreen" && driver != "dummy") || windowlessDriverAsked()) return true;
+        error = "no display to show a window on (SDL found only its " + driver +
+                " driver; SDL_VIDEODRIVER=" + driver + " runs without one)";
+        return false;
+    }
+
     void attach(eb::Engine& engine) {
         if (system_) return;
         StartupProfile& profile = StartupProfile::run();
@@ -159,7 +184,7 @@ private:
         system_->attachRenderer(&renderer_);
         system_->overlay = [this](eb::DrawList& list) { drawOverlay(list); };
         auto font = engine.options().contentDir / "fonts" / "DejaVuSans-Bold.ttf";
-        if (std::filesystem::exists(font)) renderer_.text().setFont(font);
+        renderer_.text().setFont(std::filesystem::exists(font) ? font : eb::install_layout::kSystemFont);
         profile.step("font");
         eb::installDeviceHandlers(engine.device(), *rumble_);
         auto icon = engine.options().contentDir / "Sprites" / "icon.png";

@@ -1,5 +1,6 @@
 #include "platform/services/online_module.hpp"
 
+#include "platform/core/install_layout.hpp"
 #include "platform/core/log.hpp"
 
 #include <dlfcn.h>
@@ -57,7 +58,7 @@ std::vector<fs::path> searchFolders() {
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     fs::path bin = exe.parent_path();
-    return {bin, (bin / ".." / "lib" / "emberball").lexically_normal()};
+    return {bin, (bin / install_layout::kModuleFromPrograms).lexically_normal()};
 }
 
 const EbOnlineApi* api(std::string& why) {

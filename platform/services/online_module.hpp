@@ -15,7 +15,7 @@ namespace eb::services::online {
 const EbOnlineApi* api(std::string& why);
 
 // Where the module is looked for, in order: $EB_MODULE_DIR alone when set,
-// else beside the executable, then ../lib/emberball/ from it (installed).
+// else beside the executable, then ../lib/games/emberball/ from it (installed).
 std::vector<std::filesystem::path> searchFolders();
 
 } // namespace eb::services::online

@@ -37,6 +37,17 @@ TEST(CrashReport, AFatalSignalWritesAReportAndEndsByTheSignal) {
     text << in.rdbuf();
     for (const char* line : {"version: ", "signal: SIGSEGV", "scene: Level 1", "frame: 5", "backtrace:"})
         EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+    // The build-id names the debug symbols of exactly this binary.
+    std::string notes;
+    if (FILE* r = ::popen(("readelf -n '" + std::string(EB_EMBERBALL_EXE) + "'").c_str(), "r")) {
+        while (std::fgets(buf, sizeof buf, r))
+            notes += buf;
+        ::pclose(r);
+    }
+    auto at = notes.find("Build ID: ");
+    ASSERT_NE(at, std::string::npos) << "the game is linked with a build-id\n" << notes;
+    std::string id = notes.substr(at + 10, notes.find('\n', at) - at - 10);
+    EXPECT_NE(text.str().find("\nbuild-id: " + id + "\n"), std::string::npos) << id << "\n" << text.str();
     std::filesystem::remove_all(dir);
 }
 

@@ -24,22 +24,31 @@ constexpr int kOk = 0;
 constexpr int kIoFailure = 1;
 constexpr int kBadInput = 2;
 
-const char* const kUsage = R"(usage:
-  emberball-save dump FILE
-      Print the shop save file FILE as JSON: currentWeaponID, then shopList
-      with every field of each ball; strings stored as null print as null.
-  emberball-save write [--library NAME] FILE
-      Read that JSON from standard input and write FILE the way the game
-      does. The file is replaced atomically: an interrupted write leaves the
-      old file or the new one, and bad input leaves FILE untouched. FILE
-      is not written while a game runs on its folder, nor when it is a
-      device, a pipe or a folder.
-      --library NAME  script library name stored in the file
-                      (default: "Emberball, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null")
-  emberball-save --help
+const char* const kUsage = R"(Usage: emberball-save dump FILE
+  or:  emberball-save write [--library NAME] FILE
+Show the game's shop save file as JSON, or write one from JSON.
 
-exit status: 0 done, 1 a file could not be read or written (or a game owns it),
-             2 bad command line, unreadable save file or bad JSON
+Commands:
+  dump FILE       print the shop save file FILE as JSON: currentWeaponID, then
+                  shopList with every field of each ball; strings stored as
+                  null print as null
+  write FILE      read that JSON from standard input and write FILE the way
+                  the game does; the file is replaced atomically: an
+                  interrupted write leaves the old file or the new one, and
+                  bad input leaves FILE untouched. FILE is not written while
+                  a game runs on its folder, nor when it is a device, a pipe
+                  or a folder
+
+Options:
+  --library NAME  with write: the script library name stored in the file
+                  (default: "Emberball, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null")
+  -h, --help      print this text
+  --version       print the version
+
+Exit status:
+  0  done
+  1  a file could not be read or written (or a game owns it)
+  2  bad command line, unreadable save file or bad JSON
 )";
 
 int usageError(const std::string& message) {
@@ -155,6 +164,9 @@ static int run(int argc, char** argv) {
     for (const auto& a : args)
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return kOk;
+        } else if (a == "--version") {
+            std::printf("emberball-save %s\n", EB_VERSION);
             return kOk;
         }
     if (args.empty()) return usageError("no command given");
