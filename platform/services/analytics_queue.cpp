@@ -1058,7 +1058,7 @@ std::unique_ptr<AnalyticsQueue> makeAnalyticsQueue(const Json& settings, const f
     config.server = server;
     if (!config.enabled)
         log::info("Analytics are off: no events are recorded");
-    else if (config.server.empty())
+    else if (config.server.empty() && !config.optedOut)
         log::info("Analytics: no collector set; the events stay on this device");
     return std::make_unique<AnalyticsQueue>(std::move(config));
 }
