@@ -128,3 +128,28 @@ TEST(Reflection, ClassFieldsResetFromTheirDeclaration) {
     EXPECT_EQ(Knobs::sharedName, "");
     EXPECT_EQ(Knobs::last, nullptr);
 }
+
+TEST(Reflection, AnOlderNameOfARenamedTypeStillLoads) {
+    Harness h{[](eb::TypeRegistry& r) {
+        registerKnobs(r);
+        r.alias("Dials", "Knobs");
+    }};
+    ASSERT_TRUE(h.load({{"objects", {{{"name", "K"}, {"components", {{{"type", "Dials"}, {"count", 4}}}}}}}}))
+        << h.logText();
+    auto* k = h.get<Knobs>("K");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->count, 4);
+    // Everywhere else the type goes by its own name.
+    EXPECT_EQ(k->typeInfo()->name, "Knobs");
+    EXPECT_EQ(h.engine().types().find("Dials"), h.engine().types().find("Knobs"));
+
+    // Errors of the loaded content still name the type as it is now.
+    EXPECT_FALSE(
+        h.load({{"objects", {{{"name", "K"}, {"components", {{{"type", "Dials"}, {"dial", 1}}}}}}}}, "Bad"));
+    EXPECT_NE(h.logText().find("unknown field \"dial\" of Knobs"), std::string::npos) << h.logText();
+
+    // An alias needs its type, and may not take a name in use.
+    EXPECT_THROW(h.engine().types().alias("Gauges", "Meters"), std::logic_error);
+    EXPECT_THROW(h.engine().types().alias("Target", "Knobs"), std::logic_error);
+    EXPECT_THROW(h.engine().types().alias("Dials", "Target"), std::logic_error);
+}
