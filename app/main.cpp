@@ -7,6 +7,7 @@
 #include "app/signals.hpp"
 #include "app/startup_profile.hpp"
 #include "app/ui_dump.hpp"
+#include "generated/source_tree.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/frontend.hpp"
@@ -51,6 +52,10 @@ fs::path findContent(const std::string& given) {
         if (fs::exists(dir / "content" / "scenes.json")) return dir / "content";
         dir = dir.parent_path();
     }
+    if (fs::exists(fs::current_path() / "content" / "scenes.json")) return fs::current_path() / "content";
+    // A build folder outside the source tree: the content it was configured from.
+    if (fs::exists(fs::path(eb::build::kSourceContentDir) / "scenes.json"))
+        return eb::build::kSourceContentDir;
     return fs::current_path() / "content";
 }
 

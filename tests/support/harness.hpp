@@ -14,7 +14,8 @@
 
 namespace ebtest {
 
-// The game's content folder: $EB_CONTENT_DIR, or content/ of the source tree.
+// The game's content folder: $EB_CONTENT_DIR, or content/ of the source tree
+// the build was configured from, wherever the build folder is.
 std::filesystem::path gameContentDir();
 
 // An existing content folder for a Harness to read:
