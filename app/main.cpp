@@ -12,11 +12,12 @@
 #include "platform/core/files.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/scene/present_system.hpp"
-#include "platform/present/shader_cache.hpp"
+#include "platform/scene/present_system.hpp"
+#include "platform/scene/window_frontend.hpp"
 #include "platform/services/ad_frame.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/analytics_queue.hpp"
+#include "platform/services/online_module.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -28,9 +29,6 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error,
-                                                 const std::string& frameTimes); // app/window.cpp
 
 namespace {
 
@@ -99,6 +97,28 @@ void record(eb::Engine& engine, long long frame, Replay& recording) {
         recording.presses.insert(frame);
 }
 
+// What the window needs from this run: the files it shows and where it keeps shaders.
+eb::WindowFrontendConfig windowConfig(const fs::path& content, const fs::path& data, const AppOptions& opt) {
+    eb::WindowFrontendConfig c;
+    c.frameTimes = opt.frameTimes;
+    // The game's own copy of the font, else the system's (fonts-dejavu-core).
+    c.fonts = {content / "fonts" / "DejaVuSans-Bold.ttf",
+               "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+    c.shaderCache = data / "cache" / "shaders";
+    c.icon = content / "Sprites" / "icon.png";
+    if (const char* o = std::getenv("EB_DEV_OVERLAY")) c.devOverlay = o;
+    c.step = [](std::string_view step) { StartupProfile::run().step(step); };
+    c.firstFramePresented = [] {
+        StartupProfile& profile = StartupProfile::run();
+        if (profile.finished()) return;
+        profile.finish();
+        char line[80];
+        std::snprintf(line, sizeof line, "First frame presented after %.1f ms", profile.totalMs());
+        eb::log::info(line);
+    };
+    return c;
+}
+
 int fail(const std::string& msg, int code) {
     std::fprintf(stderr, "emberball: %s\n", msg.c_str());
     return code;
@@ -154,10 +174,12 @@ static int runGame(int argc, char** argv) {
     installCrashReports(data, EB_VERSION);
     profile.step("data folder");
 
+    // The online module is looked for where a developer points it, else beside the program.
+    if (const char* dir = std::getenv("EB_MODULE_DIR"); dir && *dir)
+        eb::services::online::setModuleFolder(dir);
     std::unique_ptr<eb::Frontend> frontend;
-    eb::shader_cache::setFolder(data / "cache" / "shaders");
     if (!opt.headless) {
-        frontend = makeWindowFrontend(error, opt.frameTimes);
+        frontend = eb::makeWindowFrontend(windowConfig(content, data, opt), error);
         if (!frontend) {
             eb::log::warning("No window (" + error + "); running headless");
             opt.headless = true;
@@ -269,7 +291,6 @@ static int runGame(int argc, char** argv) {
         if (frame == 1) {
             profile.finish();
             if (opt.startupProfile) std::fputs(("Start-up:\n" + profile.table()).c_str(), stderr);
-            eb::shader_cache::writePending();
         }
     }
     recording.frames = frame;

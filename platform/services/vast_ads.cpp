@@ -3,10 +3,10 @@
 #include "platform/core/content.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/ad_overlay.hpp"
-#include "platform/present/scene/present_system.hpp"
+#include "platform/scene/present_system.hpp"
 #include "platform/services/http.hpp"
 #include "platform/services/video.hpp"
+#include "platform/ui/ad_overlay.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -126,7 +126,7 @@ bool loadHouseAds(const fs::path& contentDir, VastAdsConfig& config, std::string
 // ---- Workers ----
 
 VastAds::Worker::Worker() {
-    thread_ = std::make_unique<SdlThread>([this] {
+    thread_ = std::make_unique<WorkerThread>([this] {
         for (;;) {
             std::function<void()> job;
             {

@@ -1,8 +1,8 @@
 #pragma once
 // A small offscreen window with a renderer; tests that need GL skip when the
 // machine cannot make a context.
-#include "platform/present/renderer.hpp"
-#include "platform/present/window.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/sdl/window.hpp"
 #include "tests/support/former_namespaces.hpp"
 
 #include <cstdlib>
@@ -45,6 +45,8 @@ inline std::string openOffscreen(Window& window, Renderer& renderer, int w, int 
     if (!window.open(cfg, &err)) return "no GL context: " + err;
     keepGlDriverLoaded();
     if (!renderer.init(window.gles(), &err)) return "renderer: " + err;
+    renderer.text().setFont(std::filesystem::path(EB_SOURCE_DIR) / "content" / "fonts" /
+                            "DejaVuSans-Bold.ttf");
     return {};
 }
 
