@@ -9,9 +9,9 @@
 #include "platform/services/analytics.hpp"
 #include "platform/services/vast_ads.hpp"
 #include "platform/ui/ad_overlay.hpp"
-#include "tests/game/core/fixtures.hpp"
-#include "tests/services/local_server.hpp"
-#include "tests/services/vast_samples.hpp"
+#include "tests/support/game_fixtures.hpp"
+#include "tests/support/local_server.hpp"
+#include "tests/support/vast_samples.hpp"
 
 #include <gtest/gtest.h>
 
@@ -339,7 +339,7 @@ TEST_F(VastAdsTest, AShowOfContentNoLongerLoadedFails) {
 TEST_F(VastAdsTest, AVideoCreativePlaysWithItsSoundOverTheDuckedGame) {
     {
         std::lock_guard lock(mutex);
-        answer = eb::test::inlineVast(base, "", "00:00:01");
+        answer = ebtest::inlineVast(base, "", "00:00:01");
         for (const char* t : {"image/png", "image/jpeg"})
             for (auto at = answer.find(t); at != std::string::npos; at = answer.find(t))
                 answer.replace(at, std::strlen(t), "video/mp4");

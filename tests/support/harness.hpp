@@ -4,7 +4,6 @@
 // injected, log captured. All test support lives in namespace ebtest.
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
-#include "tests/support/former_namespaces.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <filesystem>
