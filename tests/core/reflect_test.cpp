@@ -29,6 +29,8 @@ struct Knobs : public eb::Behaviour {
     void setClampedCount(int v) { clampedCount = std::max(v, 1); }
     Json opaque;
     float level_ = 5;
+    int bumps = 0;
+    void bump() { ++bumps; }
 
     static inline int shared = 7;
     static inline std::string sharedName;
@@ -47,10 +49,17 @@ struct Knobs : public eb::Behaviour {
             .field("opaque", &Knobs::opaque)
             .field("level", &Knobs::level, &Knobs::setLevel)
             .field("clampedCount", &Knobs::clampedCount, &Knobs::setClampedCount)
+            .op("Bump", &Knobs::bump)
             .classField("shared", &Knobs::shared, 7)
             .classField("sharedName", &Knobs::sharedName)
             .classField("last", &Knobs::last);
     }
+};
+
+// Calls what content bound it to.
+struct Caller : public eb::Behaviour {
+    eb::Binding binding;
+    static void reflect(eb::TypeBuilder<Caller>& t) { t.field("binding", &Caller::binding); }
 };
 
 void registerKnobs(eb::TypeRegistry& r) {
@@ -132,6 +141,7 @@ TEST(Reflection, ClassFieldsResetFromTheirDeclaration) {
 TEST(Reflection, AnOlderNameOfARenamedTypeStillLoads) {
     Harness h{[](eb::TypeRegistry& r) {
         registerKnobs(r);
+        r.add<Caller>("Caller");
         r.alias("Dials", "Knobs");
     }};
     ASSERT_TRUE(h.load({{"objects", {{{"name", "K"}, {"components", {{{"type", "Dials"}, {"count", 4}}}}}}}}))
@@ -142,6 +152,17 @@ TEST(Reflection, AnOlderNameOfARenamedTypeStillLoads) {
     // Everywhere else the type goes by its own name.
     EXPECT_EQ(k->typeInfo()->name, "Knobs");
     EXPECT_EQ(h.engine().types().find("Dials"), h.engine().types().find("Knobs"));
+
+    // A binding written with the older name reaches the type's operations.
+    Json caller = {
+        {"name", "C"},
+        {"components",
+         {{{"type", "Caller"}, {"binding", {{"target", "/K"}, {"component", "Dials"}, {"op", "Bump"}}}}}}};
+    ASSERT_TRUE(
+        h.load({{"objects", {{{"name", "K"}, {"components", {{{"type", "Dials"}}}}}, caller}}}, "Bound"))
+        << h.logText();
+    EXPECT_TRUE(h.get<Caller>("C")->binding.call());
+    EXPECT_EQ(h.get<Knobs>("K")->bumps, 1);
 
     // Errors of the loaded content still name the type as it is now.
     EXPECT_FALSE(
