@@ -18,7 +18,7 @@ ctest --test-dir build/release -j "$jobs" --output-on-failure
 
 echo "== sanitizer build (address + undefined)"
 cmake --preset asan -DEB_WERROR=ON >/dev/null
-# The test program and what it runs; the tools, the demo and the benchmarks
+# The test programs and what they run; the tools, the demo and the benchmarks
 # serve only the checks left out below.
 cmake --build --preset asan -j "$jobs"
 # The content freshness checks (committed files equal what their recipes make)
