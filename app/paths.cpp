@@ -1,5 +1,6 @@
 #include "app/paths.hpp"
 
+#include "generated/source_tree.hpp"
 #include "platform/core/install_layout.hpp"
 
 #include <cstdlib>
@@ -25,6 +26,9 @@ fs::path content(const fs::path& given) {
         if (fs::exists(dir / "content" / "scenes.json")) return dir / "content";
         dir = dir.parent_path();
     }
+    if (fs::exists(fs::current_path() / "content" / "scenes.json")) return fs::current_path() / "content";
+    // A build folder outside the source tree: the content it was configured from.
+    if (fs::exists(fs::path(build::kSourceContentDir) / "scenes.json")) return build::kSourceContentDir;
     return fs::current_path() / "content";
 }
 

@@ -16,9 +16,11 @@ fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-# Just the fuzz target is built.
-cmake --preset fuzz >/dev/null
-cmake --build build/fuzz --target fuzz-savefile
+# Just the fuzz target is built, unless the caller has (EB_FUZZ_BUILT).
+if [ -z "${EB_FUZZ_BUILT:-}" ]; then
+    cmake --preset fuzz >/dev/null
+    cmake --build build/fuzz --target fuzz-savefile
+fi
 
 corpus=build/fuzz/savefile-corpus
 findings=build/fuzz/savefile-findings

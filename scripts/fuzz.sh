@@ -17,8 +17,11 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
     exit 2
 fi
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-cmake --preset fuzz >/dev/null
-cmake --build build/fuzz --target "fuzz-$target"
+# EB_FUZZ_BUILT: the caller has built the targets (scripts/test.d/20-fuzz.sh).
+if [ -z "${EB_FUZZ_BUILT:-}" ]; then
+    cmake --preset fuzz >/dev/null
+    cmake --build build/fuzz --target "fuzz-$target"
+fi
 corpus="build/fuzz/$target-corpus"
 findings="build/fuzz/$target-findings"
 mkdir -p "$corpus" "$findings"

@@ -18,7 +18,9 @@ ctest --test-dir build/release -j "$jobs" --output-on-failure
 
 echo "== sanitizer build (address + undefined)"
 cmake --preset asan -DEB_WERROR=ON >/dev/null
-cmake --build build/asan -j "$jobs"
+# The test programs and what they run; the tools, the demo and the benchmarks
+# serve only the checks left out below.
+cmake --build --preset asan -j "$jobs"
 # The content freshness checks (committed files equal what their recipes make)
 # and the menu crawler, which drives the game binary for minutes, ran in the
 # release build; under the sanitizers they would only repeat it slowly.

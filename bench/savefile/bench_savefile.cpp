@@ -1,5 +1,5 @@
 #include "game/shop/savefile/savefile.hpp"
-#include "tests/savefile/five_balls.hpp"
+#include "tests/support/five_balls.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Reading an ad server's answer: a 4 KB InLine response with three media files, parsed and a creative chosen.
 #include "platform/services/vast.hpp"
-#include "tests/services/vast_samples.hpp"
+#include "tests/support/vast_samples.hpp"
 
 #include <benchmark/benchmark.h>
 

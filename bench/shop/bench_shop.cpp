@@ -4,7 +4,7 @@
 #include "game/shop/WeaponShop.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
-#include "tests/savefile/five_balls.hpp"
+#include "tests/support/five_balls.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>

@@ -425,6 +425,7 @@ void FieldCodec<Binding>::load(Binding& v, const Json& j, LoadContext& ctx) {
     v.arg = str("arg", false);
     const TypeInfo* info = Engine::current().types().find(v.component);
     if (!info) ctx.fail("unknown component type \"" + v.component + "\" in binding");
+    v.component = info->name; // an older name binds the type under its own
     if (v.hasArg ? !info->stringOps.count(v.op) : !info->ops.count(v.op))
         ctx.fail(v.component + " has no operation \"" + v.op + "\"" + (v.hasArg ? " taking a string" : ""));
     Binding* target = &v;

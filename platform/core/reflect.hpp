@@ -214,9 +214,21 @@ public:
         byType_[info->type] = info.get();
         byName_[name] = std::move(info);
     }
+    // An older name of a registered type, so content written before a rename
+    // still loads. The type keeps its own name everywhere else. Throws when the
+    // type is not registered or the old name is taken.
+    void alias(const std::string& oldName, std::string_view name) {
+        const TypeInfo* info = find(name);
+        if (!info)
+            throw std::logic_error("alias \"" + oldName + "\" of unregistered type \"" + std::string(name) +
+                                   "\"");
+        if (find(oldName)) throw std::logic_error("alias \"" + oldName + "\" already names a type");
+        aliases_[oldName] = info;
+    }
     const TypeInfo* find(std::string_view name) const {
-        auto it = byName_.find(name);
-        return it == byName_.end() ? nullptr : it->second.get();
+        if (auto it = byName_.find(name); it != byName_.end()) return it->second.get();
+        auto alias = aliases_.find(name);
+        return alias == aliases_.end() ? nullptr : alias->second;
     }
     const TypeInfo* find(std::type_index t) const {
         auto it = byType_.find(t);
@@ -231,6 +243,7 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+    std::map<std::string, const TypeInfo*, std::less<>> aliases_;
     std::unordered_map<std::type_index, const TypeInfo*> byType_;
 };
 

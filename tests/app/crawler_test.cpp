@@ -3,6 +3,7 @@
 // replaying the taps that led there), and checks which scenes it got to and
 // that nothing logged an error on the way. It draws the scene graph it found
 // when EB_SCENE_FLOW names an SVG file to write.
+#include "tests/support/harness.hpp"
 #include "tests/support/ui_dump.hpp"
 
 #include <gtest/gtest.h>
@@ -59,11 +60,6 @@ struct Screen {
 struct Tap {
     int x, y;
 };
-
-fs::path contentDir() {
-    if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
-    return fs::current_path() / "content";
-}
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file);
@@ -216,7 +212,7 @@ private:
 };
 
 std::vector<std::string> sceneList() {
-    std::ifstream in(contentDir() / "scenes.json");
+    std::ifstream in(ebtest::gameContentDir() / "scenes.json");
     return nlohmann::json::parse(in)["scenes"].get<std::vector<std::string>>();
 }
 

@@ -1,6 +1,6 @@
 // A windowed run with no display to show a window on ends with the reason,
 // instead of running on unseen; a run that asked for a windowless driver goes on.
-#include "tests/services/game_process.hpp"
+#include "tests/support/game_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

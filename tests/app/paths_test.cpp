@@ -1,7 +1,7 @@
 // Where the game keeps its files: the XDG base directories, whose relative
 // values the specification says to ignore.
 #include "app/paths.hpp"
-#include "tests/services/game_process.hpp"
+#include "tests/support/game_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Both programs say their version and exit, before anything else happens.
-#include "tests/services/game_process.hpp"
+#include "tests/support/game_process.hpp"
 
 #include <gtest/gtest.h>
 #include <regex>

@@ -29,6 +29,8 @@ struct Knobs : public eb::Behaviour {
     void setClampedCount(int v) { clampedCount = std::max(v, 1); }
     Json opaque;
     float level_ = 5;
+    int bumps = 0;
+    void bump() { ++bumps; }
 
     static inline int shared = 7;
     static inline std::string sharedName;
@@ -47,10 +49,17 @@ struct Knobs : public eb::Behaviour {
             .field("opaque", &Knobs::opaque)
             .field("level", &Knobs::level, &Knobs::setLevel)
             .field("clampedCount", &Knobs::clampedCount, &Knobs::setClampedCount)
+            .op("Bump", &Knobs::bump)
             .classField("shared", &Knobs::shared, 7)
             .classField("sharedName", &Knobs::sharedName)
             .classField("last", &Knobs::last);
     }
+};
+
+// Calls what content bound it to.
+struct Caller : public eb::Behaviour {
+    eb::Binding binding;
+    static void reflect(eb::TypeBuilder<Caller>& t) { t.field("binding", &Caller::binding); }
 };
 
 void registerKnobs(eb::TypeRegistry& r) {
@@ -127,4 +136,41 @@ TEST(Reflection, ClassFieldsResetFromTheirDeclaration) {
     EXPECT_EQ(Knobs::shared, 7);
     EXPECT_EQ(Knobs::sharedName, "");
     EXPECT_EQ(Knobs::last, nullptr);
+}
+
+TEST(Reflection, AnOlderNameOfARenamedTypeStillLoads) {
+    Harness h{[](eb::TypeRegistry& r) {
+        registerKnobs(r);
+        r.add<Caller>("Caller");
+        r.alias("Dials", "Knobs");
+    }};
+    ASSERT_TRUE(h.load({{"objects", {{{"name", "K"}, {"components", {{{"type", "Dials"}, {"count", 4}}}}}}}}))
+        << h.logText();
+    auto* k = h.get<Knobs>("K");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->count, 4);
+    // Everywhere else the type goes by its own name.
+    EXPECT_EQ(k->typeInfo()->name, "Knobs");
+    EXPECT_EQ(h.engine().types().find("Dials"), h.engine().types().find("Knobs"));
+
+    // A binding written with the older name reaches the type's operations.
+    Json caller = {
+        {"name", "C"},
+        {"components",
+         {{{"type", "Caller"}, {"binding", {{"target", "/K"}, {"component", "Dials"}, {"op", "Bump"}}}}}}};
+    ASSERT_TRUE(
+        h.load({{"objects", {{{"name", "K"}, {"components", {{{"type", "Dials"}}}}}, caller}}}, "Bound"))
+        << h.logText();
+    EXPECT_TRUE(h.get<Caller>("C")->binding.call());
+    EXPECT_EQ(h.get<Knobs>("K")->bumps, 1);
+
+    // Errors of the loaded content still name the type as it is now.
+    EXPECT_FALSE(
+        h.load({{"objects", {{{"name", "K"}, {"components", {{{"type", "Dials"}, {"dial", 1}}}}}}}}, "Bad"));
+    EXPECT_NE(h.logText().find("unknown field \"dial\" of Knobs"), std::string::npos) << h.logText();
+
+    // An alias needs its type, and may not take a name in use.
+    EXPECT_THROW(h.engine().types().alias("Gauges", "Meters"), std::logic_error);
+    EXPECT_THROW(h.engine().types().alias("Target", "Knobs"), std::logic_error);
+    EXPECT_THROW(h.engine().types().alias("Dials", "Target"), std::logic_error);
 }

@@ -120,4 +120,15 @@ const FileCase kFiles[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Texts, SceneFile, testing::ValuesIn(kFiles), ebtest::ParamName());
 
+// A generated scene names the recipe that makes it; the name is a string.
+TEST(SceneFileRecipe, AGeneratedSceneLoadsWithItsRecipeNamed) {
+    Harness h(registerKinds);
+    ASSERT_TRUE(h.load({{"generatedBy", "tools/menus/make_scenes.py"}, {"objects", {{{"name", "A"}}}}}))
+        << h.logText();
+    EXPECT_NE(h.engine().findByName("A"), nullptr);
+    EXPECT_FALSE(h.load({{"generatedBy", 1}, {"objects", Json::array()}}, "Bad"));
+    EXPECT_NE(h.logText().find("\"generatedBy\" must name the recipe as a string"), std::string::npos)
+        << h.logText();
+}
+
 } // namespace

@@ -1,8 +1,8 @@
 #include "platform/audio/audio.hpp"
 #include "platform/core/log.hpp"
-#include "tests/present/wav.hpp"
 #include "tests/support/harness.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/wav.hpp"
 
 #include <SDL.h>
 #include <cmath>

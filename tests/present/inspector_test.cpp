@@ -1,8 +1,10 @@
 // The developer overlay's object page shows the selected object's fields.
 #include "platform/scene/inspector.hpp"
-#include "tests/present/scene_fixture.hpp"
+#include "tests/support/scene_fixture.hpp"
 
 #include <algorithm>
+
+using namespace eb;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The final mix: many loud sounds at once duck under full scale instead of
 // clipping, measured on what the mixer really writes out.
 #include "platform/audio/audio.hpp"
-#include "tests/present/wav.hpp"
+#include "tests/support/wav.hpp"
 
 #include <SDL.h>
 
@@ -14,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using namespace eb;
 
 namespace eb {
 namespace {
@@ -85,7 +87,7 @@ TEST(MixTest, AClipOfAnotherRateAndChannelsKeepsItsLengthAndLoudness) {
     const auto dir = std::filesystem::temp_directory_path() / ("eb_mix_rate_" + std::to_string(::getpid()));
     // A tenth of a second at 44.1 kHz mono, 441 Hz at half scale; the device runs 48 kHz stereo.
     const float amplitude = 16384;
-    test::writeWav(dir / "Sounds" / "tone.wav", 0.1f, amplitude, 2 * 3.14159265f * 441 / 44100, 44100);
+    ebtest::writeWav(dir / "Sounds" / "tone.wav", 0.1f, amplitude, 2 * 3.14159265f * 441 / 44100, 44100);
     float seconds = 0;
     auto mix = capturedMix(dir, [&](AudioSystem& audio) {
         auto p = std::make_unique<AudioPlayer>(audio);
@@ -120,7 +122,7 @@ TEST(MixTest, ManyLoudSoundsAtOnceNeverClipTheCapturedOutput) {
     const auto dir = std::filesystem::temp_directory_path() / ("eb_mix_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     // Near full scale, 440 Hz.
-    test::writeWav(dir / "Sounds" / "loud.wav", 1.0f, 32000, 2 * 3.14159265f * 440 / 48000, 48000);
+    ebtest::writeWav(dir / "Sounds" / "loud.wav", 1.0f, 32000, 2 * 3.14159265f * 440 / 48000, 48000);
     auto mix = capturedMix(dir, [](AudioSystem& audio) {
         std::vector<std::unique_ptr<AudioPlayer>> players;
         for (int i = 0; i < 8; ++i) {

@@ -1,5 +1,5 @@
-#include "gl_fixture.hpp"
 #include "platform/core/log.hpp"
+#include "tests/support/gl_fixture.hpp"
 #include "tests/support/param_name.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -7,6 +7,8 @@
 #include <SDL_image.h>
 #include <filesystem>
 #include <set>
+
+using namespace eb;
 
 namespace eb {
 namespace {

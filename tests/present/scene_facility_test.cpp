@@ -2,8 +2,8 @@
 // camera, the X-scale tween, timelines, particle emitters and sound.
 #include "platform/motion/timeline.hpp"
 #include "platform/scene/facilities.hpp"
-#include "tests/present/scene_fixture.hpp"
-#include "tests/present/wav.hpp"
+#include "tests/support/scene_fixture.hpp"
+#include "tests/support/wav.hpp"
 
 namespace ebtest {
 using namespace eb;

@@ -1,7 +1,7 @@
 // A scene from JSON drawn by the presentation system into an offscreen
 // window: the screenshot shows the mesh, the light and the UI.
-#include "tests/present/gl_fixture.hpp"
-#include "tests/present/scene_fixture.hpp"
+#include "tests/support/gl_fixture.hpp"
+#include "tests/support/scene_fixture.hpp"
 
 #include <SDL_image.h>
 #include <set>

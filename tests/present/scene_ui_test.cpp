@@ -1,8 +1,8 @@
 // UI widgets in scenes: presses through the system's hit test, bindings,
 // toggles, fills and the layout of canvases, rectangles and grids.
 #include "platform/ui/layout.hpp"
-#include "tests/present/scene_fixture.hpp"
 #include "tests/support/param_name.hpp"
+#include "tests/support/scene_fixture.hpp"
 
 namespace ebtest {
 using namespace eb;

@@ -1,10 +1,12 @@
 #include "platform/core/log.hpp"
 #include "platform/render/shader_cache.hpp"
-#include "tests/present/gl_fixture.hpp"
+#include "tests/support/gl_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <fstream>
 #include <functional>
+
+using namespace eb;
 
 namespace ebtest {
 namespace {

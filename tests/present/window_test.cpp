@@ -1,9 +1,11 @@
-#include "gl_fixture.hpp"
 #include "platform/sdl/window.hpp"
+#include "tests/support/gl_fixture.hpp"
 
 #include <SDL.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+using namespace eb;
 
 namespace eb {
 namespace {

@@ -3,8 +3,8 @@
 #include "game/shop/savefile/savefile.hpp"
 #include "platform/core/data_folder_lock.hpp"
 #include "platform/core/files.hpp"
-#include "tests/savefile/five_balls.hpp"
-#include "tests/savefile/temp_dir.hpp"
+#include "tests/support/five_balls.hpp"
+#include "tests/support/temp_dir_fixture.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "game/shop/savefile/savefile.hpp"
 #include "platform/core/files.hpp"
-#include "tests/savefile/five_balls.hpp"
-#include "tests/savefile/temp_dir.hpp"
+#include "tests/support/five_balls.hpp"
+#include "tests/support/temp_dir_fixture.hpp"
 #include "tests/support/small_disk.hpp"
 
 #include <filesystem>

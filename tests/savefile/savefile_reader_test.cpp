@@ -1,7 +1,7 @@
 // The reader: every form the format allows for the save data reads the same,
 // and every damaged file is refused with a message and an offset.
-#include "tests/savefile/five_balls.hpp"
-#include "tests/savefile/nrbf_builder.hpp"
+#include "tests/support/five_balls.hpp"
+#include "tests/support/nrbf_builder.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,7 @@
 namespace ebtest {
 using namespace eb;
 using namespace eb::savefile;
+using namespace eb::savefile::nrbf;
 namespace {
 
 DecodeResult decode(const Bytes& b) {

@@ -1,5 +1,5 @@
 // The writer must produce the game's record sequence byte for byte.
-#include "tests/savefile/nrbf_builder.hpp"
+#include "tests/support/nrbf_builder.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 namespace ebtest {
 using namespace eb;
 using namespace eb::savefile;
+using namespace eb::savefile::nrbf;
 namespace {
 
 std::vector<Weapon> balls(std::size_t n) {

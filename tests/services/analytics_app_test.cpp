@@ -1,7 +1,7 @@
 // The analytics queue in the running game executable.
 #include "platform/services/analytics_queue.hpp"
-#include "tests/services/analytics_support.hpp"
-#include "tests/services/game_process.hpp"
+#include "tests/support/analytics_support.hpp"
+#include "tests/support/game_process.hpp"
 
 #include <gtest/gtest.h>
 

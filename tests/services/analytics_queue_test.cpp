@@ -1,8 +1,8 @@
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/services/analytics_queue.hpp"
-#include "tests/services/analytics_support.hpp"
-#include "tests/services/local_server.hpp"
+#include "tests/support/analytics_support.hpp"
+#include "tests/support/local_server.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,5 +1,5 @@
 #include "platform/services/http.hpp"
-#include "tests/services/local_server.hpp"
+#include "tests/support/local_server.hpp"
 
 #include <gtest/gtest.h>
 

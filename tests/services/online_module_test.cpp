@@ -5,8 +5,8 @@
 #include "platform/services/http.hpp"
 #include "platform/services/online_module.hpp"
 #include "platform/services/video.hpp"
-#include "tests/services/analytics_support.hpp"
-#include "tests/services/game_process.hpp"
+#include "tests/support/analytics_support.hpp"
+#include "tests/support/game_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

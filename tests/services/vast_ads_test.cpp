@@ -9,9 +9,9 @@
 #include "platform/services/analytics.hpp"
 #include "platform/services/vast_ads.hpp"
 #include "platform/ui/ad_overlay.hpp"
-#include "tests/game/core/fixtures.hpp"
-#include "tests/services/local_server.hpp"
-#include "tests/services/vast_samples.hpp"
+#include "tests/support/game_fixtures.hpp"
+#include "tests/support/local_server.hpp"
+#include "tests/support/vast_samples.hpp"
 
 #include <gtest/gtest.h>
 

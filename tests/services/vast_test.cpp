@@ -1,6 +1,6 @@
 // Reading VAST responses: what an ad needs, and documents that are not ads.
 #include "platform/services/vast.hpp"
-#include "tests/services/vast_samples.hpp"
+#include "tests/support/vast_samples.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Buying, unlocking and selecting balls on the shop's rows, and BuyItem.
-#include "tests/shop/shop_fixture.hpp"
+#include "tests/support/shop_fixture.hpp"
 
 #include "game/shop/BuyItem.hpp"
 

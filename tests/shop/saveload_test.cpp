@@ -1,5 +1,5 @@
 // Writing and reading the shop save file through the registered SaveLoad.
-#include "tests/shop/shop_fixture.hpp"
+#include "tests/support/shop_fixture.hpp"
 
 #include "platform/core/files.hpp"
 #include "tests/support/small_disk.hpp"

@@ -1,5 +1,5 @@
 // The game's own "Store" scene, loaded strictly with the game's types.
-#include "tests/shop/shop_fixture.hpp"
+#include "tests/support/shop_fixture.hpp"
 
 #include "platform/core/files.hpp"
 #include "tests/support/harness.hpp"

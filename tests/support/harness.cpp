@@ -1,6 +1,7 @@
 #include "tests/support/harness.hpp"
 
 #include "game/register.hpp"
+#include "generated/source_tree.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/statics.hpp"
 
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 fs::path gameContentDir() {
     if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
-    return fs::path(EB_SOURCE_DIR) / "content";
+    return eb::build::kSourceContentDir;
 }
 
 Harness::Harness(std::function<void(eb::TypeRegistry&)> registerTypes, std::uint64_t seed) {

@@ -4,7 +4,6 @@
 // injected, log captured. All test support lives in namespace ebtest.
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
-#include "tests/support/former_namespaces.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <filesystem>
@@ -14,7 +13,8 @@
 
 namespace ebtest {
 
-// The game's content folder: $EB_CONTENT_DIR, or content/ of the source tree.
+// The game's content folder: $EB_CONTENT_DIR, or content/ of the source tree
+// the build was configured from, wherever the build folder is.
 std::filesystem::path gameContentDir();
 
 // An existing content folder for a Harness to read:

@@ -683,7 +683,11 @@ bool generateAll(const Sources& src, std::map<std::string, std::string>& files, 
     for (auto& [name, d] : src.levels) {
         OJson scene;
         if (!buildLevel(src, name, scene, error)) return false;
-        files[name] = formatJson(scene);
+        // Named in the file, so a hand edit of a made scene is seen as one.
+        OJson marked = {{"generatedBy", "tools/levels"}};
+        for (auto& [key, value] : scene.items())
+            marked[key] = std::move(value);
+        files[name] = formatJson(marked);
     }
     return true;
 }

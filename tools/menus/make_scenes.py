@@ -343,9 +343,11 @@ def save_service():
 
 
 def scene(objects, settings=None):
-    s = {"objects": objects}
+    # Named in the file, so a hand edit of a made scene is seen as one.
+    s = {"generatedBy": "tools/menus/make_scenes.py"}
     if settings:
-        s = {"settings": settings, "objects": objects}
+        s["settings"] = settings
+    s["objects"] = objects
     return s
 
 
@@ -555,6 +557,31 @@ def scene_list(content):
     return set(scenes)
 
 
+def inline(v):
+    if isinstance(v, dict):
+        return "{" + ", ".join(json.dumps(k, ensure_ascii=False) + ": " + inline(x) for k, x in v.items()) + "}"
+    if isinstance(v, (list, tuple)):
+        return "[" + ", ".join(inline(x) for x in v) + "]"
+    return json.dumps(v, ensure_ascii=False)
+
+
+def pretty(v, indent=0, width=100):
+    """The level generator's layout (tools/levels formatJson): a value stays on
+    one line when it fits in `width`, otherwise one member a line."""
+    one = inline(v)
+    if not isinstance(v, (dict, list, tuple)) or not v or indent + len(one) <= width:
+        return one
+    pad = " " * (indent + 2)
+    items = list(v.items()) if isinstance(v, dict) else [(None, x) for x in v]
+    lines = []
+    for key, x in items:
+        head = pad + (json.dumps(key, ensure_ascii=False) + ": " if key is not None else "")
+        text = inline(x)
+        lines.append(head + (text if len(head) + len(text) <= width else pretty(x, indent + 2, width)))
+    opening, closing = ("{", "}") if isinstance(v, dict) else ("[", "]")
+    return opening + "\n" + ",\n".join(lines) + "\n" + " " * indent + closing
+
+
 def build(content):
     have = scene_list(content)
     out = {"Splash": splash(have), "Start": start(have)}
@@ -581,9 +608,8 @@ def main(argv):
             path = os.path.join(out, name + ".json")
             # Whole files only: a failed write leaves the previous scene in place.
             tmp = path + ".tmp"
-            with open(tmp, "w") as f:
-                json.dump(s, f, indent=1)
-                f.write("\n")
+            with open(tmp, "w", encoding="utf-8") as f:
+                f.write(pretty(s) + "\n")
             os.replace(tmp, path)
     except ContentError as e:
         print("make_scenes.py: error: %s" % e, file=sys.stderr)

@@ -3,8 +3,8 @@
 #include "game/audio/WorldMusic.hpp"
 #include "game/core/names.hpp"
 #include "platform/scene/components.hpp"
-#include "tests/present/wav.hpp"
 #include "tests/support/harness.hpp"
+#include "tests/support/wav.hpp"
 
 #include <gtest/gtest.h>
 

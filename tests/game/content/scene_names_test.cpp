@@ -1,6 +1,7 @@
 // Every scene name that content mentions is a scene of the game: a button,
 // an intro's end, a level's next level or a fade can never lead nowhere.
 #include "game/core/names.hpp"
+#include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path contentDir() {
-    if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
-    return fs::current_path() / "content";
-}
 
 nlohmann::json read(const fs::path& file) {
     std::ifstream in(file);
@@ -53,12 +49,12 @@ void walk(const nlohmann::json& j, const std::string& where,
 } // namespace
 
 TEST(SceneNames, EverySceneNameInContentIsInTheSceneList) {
-    auto list = read(contentDir() / "scenes.json")["scenes"].get<std::vector<std::string>>();
+    auto list = read(ebtest::gameContentDir() / "scenes.json")["scenes"].get<std::vector<std::string>>();
     std::set<std::string> scenes(list.begin(), list.end());
     std::vector<fs::path> files;
     for (auto& name : list)
-        files.push_back(contentDir() / "scenes" / (name + ".json"));
-    for (auto& e : fs::directory_iterator(contentDir() / "templates"))
+        files.push_back(ebtest::gameContentDir() / "scenes" / (name + ".json"));
+    for (auto& e : fs::directory_iterator(ebtest::gameContentDir() / "templates"))
         if (e.path().extension() == ".json") files.push_back(e.path());
     std::string unknown, unbuilt;
     std::size_t names = 0;

@@ -5,7 +5,7 @@
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/hazards/Fever.hpp"
 #include "platform/core/statics.hpp"
-#include "tests/game/core/fixtures.hpp"
+#include "tests/support/game_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "game/feedback/HitFeedback.hpp"
 #include "game/feedback/Motion.hpp"
 #include "platform/scene/facilities.hpp"
-#include "tests/game/core/fixtures.hpp"
+#include "tests/support/game_fixtures.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The intro dialogue: typing, the continue button, the end and the voices.
 #include "game/flow/Dialogue.hpp"
-#include "tests/game/core/fixtures.hpp"
-#include "tests/game/flow/flow_fixtures.hpp"
+#include "tests/support/flow_fixtures.hpp"
+#include "tests/support/game_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "game/flow/LoadScenes.hpp"
 #include "game/flow/Menus.hpp"
 #include "platform/scene/components.hpp"
-#include "tests/game/core/fixtures.hpp"
+#include "tests/support/game_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "game/flow/FirstSave.hpp"
 #include "game/flow/Unlocks.hpp"
 #include "platform/scene/components.hpp"
-#include "tests/game/core/fixtures.hpp"
-#include "tests/game/flow/flow_fixtures.hpp"
+#include "tests/support/flow_fixtures.hpp"
+#include "tests/support/game_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "game/core/StarPickup.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/hazards/Fever.hpp"
-#include "tests/game/core/fixtures.hpp"
+#include "tests/support/game_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Spawn timing and placement, enemy travel, and what removes enemies.
 #include "game/hazards/Spawner.hpp"
-#include "tests/game/core/fixtures.hpp"
+#include "tests/support/game_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "game/level/Boss.hpp"
 #include "game/level/DeathConfetti.hpp"
 #include "platform/scene/facilities.hpp"
-#include "tests/game/core/fixtures.hpp"
+#include "tests/support/game_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Running, jumping, extra gravity and bouncing of the ball, driven through
 // its hooks with hand-made contacts (no physics world moves the body here).
 #include "game/player/PlayerController.hpp"
-#include "tests/game/core/fixtures.hpp"
+#include "tests/support/game_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

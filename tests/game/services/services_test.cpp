@@ -11,7 +11,7 @@
 #include "platform/core/files.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/analytics.hpp"
-#include "tests/game/core/fixtures.hpp"
+#include "tests/support/game_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

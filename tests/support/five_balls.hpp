@@ -2,14 +2,11 @@
 // A full shop of five balls, as scene content fills it, for round trips and
 // benchmarks.
 #include "game/shop/savefile/savefile.hpp"
-#include "tests/support/former_namespaces.hpp"
 
 namespace ebtest {
-using namespace eb;
-using namespace eb::savefile;
 
-inline SaveData fiveBalls() {
-    SaveData d;
+inline eb::savefile::SaveData fiveBalls() {
+    eb::savefile::SaveData d;
     d.currentWeaponID = 3;
     d.shopList = {
         {"Ember", 1, "ball_ember_locked", "ball_ember", 0, true, false, false, false, false},

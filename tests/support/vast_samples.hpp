@@ -1,11 +1,9 @@
 #pragma once
 // VAST documents shared by the parser tests, the ad service tests and the benchmark.
-#include "tests/support/former_namespaces.hpp"
 
 #include <string>
 
 namespace ebtest {
-using namespace eb;
 
 // An InLine linear ad with three media files (a stream, an MP4 and a WebM); `base` prefixes every URI.
 inline std::string inlineVast(const std::string& base, const std::string& skipoffset = "00:00:05",

@@ -1,6 +1,5 @@
 #pragma once
 // The game executable run as a child process, its log read as it comes.
-#include "tests/support/former_namespaces.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -15,7 +14,6 @@
 #include <unistd.h>
 
 namespace ebtest {
-using namespace eb;
 
 class GameProcess {
 public:

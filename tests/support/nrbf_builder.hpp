@@ -4,7 +4,6 @@
 // record list it stands for.
 #include "game/shop/savefile/nrbf.hpp"
 #include "game/shop/savefile/savefile.hpp"
-#include "tests/support/former_namespaces.hpp"
 
 #include <cstdint>
 #include <initializer_list>
@@ -13,10 +12,8 @@
 #include <vector>
 
 namespace ebtest {
-using namespace eb;
-using namespace eb::savefile;
 
-using namespace nrbf;
+namespace nrbf = eb::savefile::nrbf;
 
 inline constexpr std::string_view kLib = "Game, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
@@ -28,10 +25,10 @@ struct MemberDecl {
 };
 
 inline MemberDecl primitive(std::string name, std::uint8_t p) {
-    return {std::move(name), Primitive, {p}};
+    return {std::move(name), nrbf::Primitive, {p}};
 }
 inline MemberDecl stringMember(std::string name) {
-    return {std::move(name), String, {}};
+    return {std::move(name), nrbf::String, {}};
 }
 
 class Bytes {
@@ -63,22 +60,26 @@ public:
 
     // ---- records ----
     Bytes& header(std::int32_t root = 1) {
-        return u8(SerializedStreamHeader).i32(root).i32(-1).i32(1).i32(0);
+        return u8(nrbf::SerializedStreamHeader).i32(root).i32(-1).i32(1).i32(0);
     }
     Bytes& library(std::int32_t id, std::string_view name = kLib) {
-        return u8(BinaryLibrary).i32(id).str(name);
+        return u8(nrbf::BinaryLibrary).i32(id).str(name);
     }
-    Bytes& ref(std::int32_t id) { return u8(MemberReference).i32(id); }
-    Bytes& null() { return u8(ObjectNull); }
-    Bytes& nulls256(std::uint8_t n) { return u8(ObjectNullMultiple256).u8(n); }
-    Bytes& nullsMany(std::int32_t n) { return u8(ObjectNullMultiple).i32(n); }
-    Bytes& string(std::int32_t id, std::string_view text) { return u8(BinaryObjectString).i32(id).str(text); }
-    Bytes& end() { return u8(MessageEnd); }
+    Bytes& ref(std::int32_t id) { return u8(nrbf::MemberReference).i32(id); }
+    Bytes& null() { return u8(nrbf::ObjectNull); }
+    Bytes& nulls256(std::uint8_t n) { return u8(nrbf::ObjectNullMultiple256).u8(n); }
+    Bytes& nullsMany(std::int32_t n) { return u8(nrbf::ObjectNullMultiple).i32(n); }
+    Bytes& string(std::int32_t id, std::string_view text) {
+        return u8(nrbf::BinaryObjectString).i32(id).str(text);
+    }
+    Bytes& end() { return u8(nrbf::MessageEnd); }
 
-    // Class record with member types; `library` < 0 makes it a system class.
+    // nrbf::Class record with member types; `library` < 0 makes it a system class.
     Bytes& classRecord(std::int32_t id, std::string_view name, const std::vector<MemberDecl>& members,
                        std::int32_t library) {
-        u8(library < 0 ? SystemClassWithMembersAndTypes : ClassWithMembersAndTypes).i32(id).str(name);
+        u8(library < 0 ? nrbf::SystemClassWithMembersAndTypes : nrbf::ClassWithMembersAndTypes)
+            .i32(id)
+            .str(name);
         i32(static_cast<std::int32_t>(members.size()));
         for (const auto& m : members)
             str(m.name);
@@ -89,48 +90,53 @@ public:
         return library < 0 ? *this : i32(library);
     }
     Bytes& classWithId(std::int32_t id, std::int32_t metadata) {
-        return u8(ClassWithId).i32(id).i32(metadata);
+        return u8(nrbf::ClassWithId).i32(id).i32(metadata);
     }
 
     // The save data's classes as the game declares them; values follow.
     Bytes& rootClass(std::int32_t id, std::int32_t lib, std::string_view library = kLib) {
-        return classRecord(id, kRootClass,
-                           {{"shopList", SystemClass, Bytes().str(listClassName(library)).bytes},
-                            primitive("currentWeaponID", Int32)},
+        return classRecord(id, nrbf::kRootClass,
+                           {{"shopList", nrbf::SystemClass, Bytes().str(nrbf::listClassName(library)).bytes},
+                            primitive("currentWeaponID", nrbf::Int32)},
                            lib);
     }
     Bytes& listClass(std::int32_t id, std::int32_t lib, std::string_view library = kLib) {
-        return classRecord(id, listClassName(library),
-                           {{"_items", Class, Bytes().str(kWeaponArrayType).i32(lib).bytes},
-                            primitive("_size", Int32),
-                            primitive("_version", Int32)},
+        return classRecord(id, nrbf::listClassName(library),
+                           {{"_items", nrbf::Class, Bytes().str(nrbf::kWeaponArrayType).i32(lib).bytes},
+                            primitive("_size", nrbf::Int32),
+                            primitive("_version", nrbf::Int32)},
                            -1);
     }
     Bytes& weaponClass(std::int32_t id, std::int32_t lib) {
-        return classRecord(id, kWeaponClass, weaponMembers(), lib);
+        return classRecord(id, nrbf::kWeaponClass, weaponMembers(), lib);
     }
     static std::vector<MemberDecl> weaponMembers() {
-        return {stringMember("weaponName"),         primitive("weaponID", Int32),
-                stringMember("unboughtSpriteName"), stringMember("boughtSpriteName"),
-                primitive("weaponPrice", Int32),    primitive("bought", Boolean),
-                primitive("isLink", Boolean),       primitive("isInstagram", Boolean),
-                primitive("isFacebook", Boolean),   primitive("isYoutube", Boolean)};
+        return {stringMember("weaponName"),
+                primitive("weaponID", nrbf::Int32),
+                stringMember("unboughtSpriteName"),
+                stringMember("boughtSpriteName"),
+                primitive("weaponPrice", nrbf::Int32),
+                primitive("bought", nrbf::Boolean),
+                primitive("isLink", nrbf::Boolean),
+                primitive("isInstagram", nrbf::Boolean),
+                primitive("isFacebook", nrbf::Boolean),
+                primitive("isYoutube", nrbf::Boolean)};
     }
-    // Array of `length` Weapon slots; elements follow.
+    // Array of `length` eb::Weapon slots; elements follow.
     Bytes& weaponArray(std::int32_t id, std::int32_t length, std::int32_t lib) {
-        return u8(BinaryArray)
+        return u8(nrbf::BinaryArray)
             .i32(id)
-            .u8(SingleArray)
+            .u8(nrbf::SingleArray)
             .i32(1)
             .i32(length)
-            .u8(Class)
-            .str(kWeaponClass)
+            .u8(nrbf::Class)
+            .str(nrbf::kWeaponClass)
             .i32(lib);
     }
 
-    // A Weapon's ten values in declaration order; strings become new string
-    // records numbered from `nextId`, null strings ObjectNull.
-    Bytes& weaponValues(const Weapon& w, std::int32_t& nextId) {
+    // A eb::Weapon's ten values in declaration order; strings become new string
+    // records numbered from `nextId`, null strings nrbf::ObjectNull.
+    Bytes& weaponValues(const eb::Weapon& w, std::int32_t& nextId) {
         text(w.weaponName, nextId).i32(w.weaponID);
         text(w.unboughtSpriteName, nextId).text(w.boughtSpriteName, nextId).i32(w.weaponPrice);
         for (bool f : {w.bought, w.isLink, w.isInstagram, w.isFacebook, w.isYoutube})
@@ -143,8 +149,8 @@ public:
 };
 
 // Two balls that the reader variations all encode in their own way.
-inline SaveData twoBalls() {
-    SaveData d;
+inline eb::savefile::SaveData twoBalls() {
+    eb::savefile::SaveData d;
     d.currentWeaponID = 2;
     d.shopList.push_back({"Ember", 1, "ember_locked", "ember", 0, true, false, false, false, false});
     d.shopList.push_back({"Frost", 2, std::nullopt, "ember", 250, true, true, false, true, false});

@@ -3,7 +3,6 @@
 // machine cannot make a context.
 #include "platform/render/renderer.hpp"
 #include "platform/sdl/window.hpp"
-#include "tests/support/former_namespaces.hpp"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -13,7 +12,6 @@
 #include <string_view>
 
 namespace ebtest {
-using namespace eb;
 
 // SDL unloads the GL driver when video quits; what the driver still holds then
 // looks leaked to LeakSanitizer. Keeping the driver mapped lets it see the
@@ -33,9 +31,9 @@ inline void keepGlDriverLoaded() {
 }
 
 // Opens a small offscreen window with a renderer; empty on success, else why not.
-inline std::string openOffscreen(Window& window, Renderer& renderer, int w, int h) {
+inline std::string openOffscreen(eb::Window& window, eb::Renderer& renderer, int w, int h) {
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowConfig cfg;
+    eb::WindowConfig cfg;
     cfg.width = w;
     cfg.height = h;
     cfg.vsync = false;
@@ -64,7 +62,7 @@ protected:
         window.close();
     }
 
-    const FrameStats& draw() { return renderer.render(list, window.width(), window.height()); }
+    const eb::FrameStats& draw() { return renderer.render(list, window.width(), window.height()); }
 
     // RGB of the pixel at (x, y) in 0..1 of the frame, top-left origin.
     std::array<int, 3> pixelAt(const std::vector<std::uint8_t>& px, float x, float y) const {
@@ -78,9 +76,9 @@ protected:
         return c[0] < 8 && c[1] < 8 && c[2] < 8;
     }
 
-    Window window;
-    Renderer renderer;
-    DrawList list;
+    eb::Window window;
+    eb::Renderer renderer;
+    eb::DrawList list;
 };
 
 } // namespace ebtest

@@ -1,6 +1,5 @@
 #pragma once
 // A mono 16-bit sine WAV, written the way any tool would, for sound tests.
-#include "tests/support/former_namespaces.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -8,7 +7,6 @@
 #include <fstream>
 
 namespace ebtest {
-using namespace eb;
 
 // `amplitude` in 16-bit units, `step` the phase advance per sample in radians.
 inline void writeWav(const std::filesystem::path& file, float seconds, float amplitude = 8000,

@@ -1,13 +1,10 @@
 #pragma once
-#include "tests/support/former_namespaces.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace ebtest {
-using namespace eb;
-using namespace eb::savefile;
 
 // A fresh folder for each test, removed afterwards.
 class TempDirTest : public ::testing::Test {

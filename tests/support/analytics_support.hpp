@@ -1,7 +1,6 @@
 #pragma once
 // A local analytics collector for the tests, and small helpers around it.
-#include "tests/services/local_server.hpp"
-#include "tests/support/former_namespaces.hpp"
+#include "tests/support/local_server.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <nlohmann/json.hpp>
@@ -18,7 +17,6 @@
 #include <unistd.h>
 
 namespace ebtest {
-using namespace eb;
 
 // Polls `done` until it holds or `limit` has passed.
 inline bool waitFor(const std::function<bool()>& done,

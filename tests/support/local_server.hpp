@@ -2,7 +2,6 @@
 // An HTTP server inside the test binary, on 127.0.0.1 and a port the system
 // picks. Register handlers on server() first, then start(); stop() (or the
 // destructor) ends it. LocalServerTest does both around each test.
-#include "tests/support/former_namespaces.hpp"
 
 #include <httplib.h>
 
@@ -15,7 +14,6 @@
 #include <thread>
 
 namespace ebtest {
-using namespace eb;
 
 class LocalServer {
 public:
