@@ -7,8 +7,8 @@
 #include "app/startup_profile.hpp"
 #include "app/ui_dump.hpp"
 #include "platform/core/files.hpp"
-#include "platform/present/scene/present_system.hpp"
-#include "platform/present/shader_cache.hpp"
+#include "platform/render/shader_cache.hpp"
+#include "platform/scene/present_system.hpp"
 #include "platform/services/ad_frame.hpp"
 
 #include <csignal>

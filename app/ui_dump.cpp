@@ -1,7 +1,7 @@
 #include "app/ui_dump.hpp"
 
-#include "platform/present/scene/components.hpp"
-#include "platform/present/scene/ui.hpp"
+#include "platform/scene/components.hpp"
+#include "platform/ui/layout.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,17 +1,17 @@
 // The windowed frontend: an SDL window with a GL renderer, input from mouse,
 // touch, keyboard and game controllers, sound from the device. Works in a
 // desktop window, under Xvfb and with SDL's offscreen video driver.
-#include "platform/present/window.hpp"
+#include "platform/sdl/window.hpp"
 #include "app/startup_profile.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/device_handlers.hpp"
-#include "platform/present/frame_times.hpp"
-#include "platform/present/picture.hpp"
-#include "platform/present/renderer.hpp"
-#include "platform/present/scene/inspector.hpp"
-#include "platform/present/scene/present_system.hpp"
+#include "platform/render/frame_times.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/scene/inspector.hpp"
+#include "platform/scene/present_system.hpp"
+#include "platform/sdl/device_handlers.hpp"
+#include "platform/ui/picture.hpp"
 
 #include <SDL.h>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 namespace eb {
 void registerPlatformTypes(Engine& engine) {

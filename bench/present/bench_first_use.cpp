@@ -1,8 +1,8 @@
 // What the first use of an asset costs on the main thread or before it is seen:
 // a sound's first play (read and converted to the mixer's 48 kHz float
 // stereo on the spot) and a house ad's picture decoded when the ad is shown.
-#include "platform/present/audio.hpp"
-#include "platform/present/picture.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/ui/picture.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // One finished frame of the sample level the demo shows (course, ball, five
 // particle effects, a full HUD), at 1280x720.
 #include "platform/core/log.hpp"
-#include "platform/present/demo/sample_frame.hpp"
-#include "platform/present/renderer.hpp"
-#include "platform/present/window.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/sdl/demo/sample_frame.hpp"
+#include "platform/sdl/window.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // The settings screen: music, effects and voice switched between their full
 // level and silence through mixer parameters, and the vibration switch.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // announced scene name, the spawner of per-world music objects and the two
 // single-instance guards used on music objects.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The score keeper of a level: score, gems, high score and the ball put into the level.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 class StarPickup : public eb::Behaviour {
 public:

@@ -2,7 +2,7 @@
 
 #include "game/feedback/haptics.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/scene/facilities.hpp"
+#include "platform/scene/facilities.hpp"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // Contacts felt and heard: camera shakes, vibration and sounds.
 #include "platform/core/engine.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "game/core/names.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/scene/facilities.hpp"
+#include "platform/scene/facilities.hpp"
 
 namespace feedback {
 

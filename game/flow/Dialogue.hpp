@@ -3,7 +3,7 @@
 // continue button once a sentence is whole, the world's enemy voice on some
 // sentences, and the world's title and start button after the last one.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // the furthest level reached, gates that show a world's way in once it is
 // open, the back key, and the gem balance.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // Fades the screen in from black when the scene starts, and out to black
 // before FadeTo loads another scene. Both fades last one second of game time.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <string>
 

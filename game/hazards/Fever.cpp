@@ -4,7 +4,7 @@
 #include "game/core/names.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/hazards/contact.hpp"
-#include "platform/present/scene/facilities.hpp"
+#include "platform/scene/facilities.hpp"
 
 namespace {
 eb::SceneObject* fireSpawnPoint() {

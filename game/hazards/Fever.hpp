@@ -2,7 +2,7 @@
 // Fever: the meters that start and end it, and a contact rule of the same family.
 #include "platform/core/engine.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <string>
 #include <vector>

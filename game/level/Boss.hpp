@@ -3,7 +3,7 @@
 // survive, and the timed scenes after the final boss.
 #include "game/level/TimeBar.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <string>
 

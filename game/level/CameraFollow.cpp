@@ -1,6 +1,6 @@
 #include "game/level/CameraFollow.hpp"
 
-#include "platform/present/smooth_damp.hpp"
+#include "platform/motion/smooth_damp.hpp"
 
 #include <algorithm>
 #include <cmath>

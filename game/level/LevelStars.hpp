@@ -3,7 +3,7 @@
 // reaching the goal, the second for the level's gems, the third for a run
 // without a continue. Unearned stars show dimmed.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // The level's progress bar: fills over MaxTime seconds, then shows the goal
 // and removes the spawners.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 class TimeBar : public eb::Behaviour {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The distance counter: the time played, shown in hundredths as metres.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <string>
 

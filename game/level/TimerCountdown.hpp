@@ -2,7 +2,7 @@
 // The seconds left for the continue offer on the game-over panel; hides the
 // continue button once they have run out.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 class TimerCountdown : public eb::Behaviour {
 public:

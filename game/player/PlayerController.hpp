@@ -2,7 +2,7 @@
 // How the ball runs, jumps and bounces.
 #include "platform/core/engine.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // Menu rewards: a button that offers a rewarded advertisement while one is
 // ready, the claim panel a finished one opens, and the gems a claim adds.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "platform/services/ads.hpp"
 
 #include <string>

@@ -3,7 +3,7 @@
 // each row's buy / use button.
 #include "game/shop/weapon.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <vector>
 

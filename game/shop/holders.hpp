@@ -1,7 +1,7 @@
 #pragma once
 // Shop panels whose fields only scene content sets and reads.
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "platform/services/ad_frame.hpp"
 
 #include "platform/core/engine.hpp"
-#include "platform/present/scene/present_system.hpp"
+#include "platform/scene/present_system.hpp"
 #include "platform/services/ads.hpp"
 
 namespace eb::services {

@@ -3,10 +3,10 @@
 #include "platform/core/content.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/ad_overlay.hpp"
-#include "platform/present/scene/present_system.hpp"
+#include "platform/scene/present_system.hpp"
 #include "platform/services/http.hpp"
 #include "platform/services/video.hpp"
+#include "platform/ui/ad_overlay.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,9 +3,9 @@
 // the creative loaded before a placement reports ready, shown over the
 // suspended game, trackers fired from a second worker. With no server, no
 // answer or no fill, the game's own house ads fill the placement.
-#include "platform/present/ad_overlay.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/vast.hpp"
+#include "platform/ui/ad_overlay.hpp"
 
 #include <atomic>
 #include <chrono>

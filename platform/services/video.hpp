@@ -3,7 +3,7 @@
 // from the bytes in memory. A clip is probed on a worker (its first picture
 // must decode, its sound is decoded whole); a player then decodes pictures
 // on the main thread as the advertisement's time passes.
-#include "platform/present/picture.hpp"
+#include "platform/ui/picture.hpp"
 
 #include <cstdint>
 #include <memory>

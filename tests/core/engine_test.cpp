@@ -1,6 +1,6 @@
 // Lifecycle, removal, scene loads, routines and timed calls of the engine core.
 #include "platform/core/statics.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>

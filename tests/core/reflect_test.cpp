@@ -1,7 +1,7 @@
 // Reflection: fields read back as content writes them, setters check loaded
 // values, class-wide fields reset from their declaration.
 #include "platform/core/statics.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "game/core/GameManager.hpp"
 #include "game/core/names.hpp"
 #include "game/flow/Pause.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "tests/support/harness.hpp"
 #include "tests/support/param_name.hpp"
 

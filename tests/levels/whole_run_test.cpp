@@ -7,7 +7,7 @@
 #include "game/core/GameManager.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/scene/present_system.hpp"
+#include "platform/scene/present_system.hpp"
 #include "tools/levels/autoplay.hpp"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // A music track streamed by the game's mixer repeats without a gap or a jump
 // at its loop point, heard on the captured output.
-#include "platform/present/audio.hpp"
+#include "platform/audio/audio.hpp"
 #include "tools/music/audio.hpp"
 
 #include <SDL.h>

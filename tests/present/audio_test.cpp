@@ -1,5 +1,5 @@
+#include "platform/audio/audio.hpp"
 #include "platform/core/log.hpp"
-#include "platform/present/audio.hpp"
 #include "tests/present/wav.hpp"
 #include "tests/support/harness.hpp"
 #include "tests/support/temp_dir.hpp"

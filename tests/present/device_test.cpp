@@ -1,4 +1,4 @@
-#include "platform/present/device_handlers.hpp"
+#include "platform/sdl/device_handlers.hpp"
 
 #include <gtest/gtest.h>
 

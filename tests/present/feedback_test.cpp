@@ -1,9 +1,9 @@
 // Camera shake, tweens, smooth damping and fade curves.
-#include "platform/present/fade_curve.hpp"
-#include "platform/present/scene/timeline.hpp"
-#include "platform/present/shake.hpp"
-#include "platform/present/smooth_damp.hpp"
-#include "platform/present/tween.hpp"
+#include "platform/motion/fade_curve.hpp"
+#include "platform/motion/shake.hpp"
+#include "platform/motion/smooth_damp.hpp"
+#include "platform/motion/timeline.hpp"
+#include "platform/motion/tween.hpp"
 #include "tests/support/param_name.hpp"
 
 #include <gtest/gtest.h>

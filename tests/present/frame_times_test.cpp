@@ -1,4 +1,4 @@
-#include "platform/present/frame_times.hpp"
+#include "platform/render/frame_times.hpp"
 
 #include <filesystem>
 #include <fstream>

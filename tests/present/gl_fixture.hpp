@@ -1,8 +1,8 @@
 #pragma once
 // A small offscreen window with a renderer; tests that need GL skip when the
 // machine cannot make a context.
-#include "platform/present/renderer.hpp"
-#include "platform/present/window.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/sdl/window.hpp"
 #include "tests/support/former_namespaces.hpp"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The developer overlay's object page shows the selected object's fields.
-#include "platform/present/scene/inspector.hpp"
+#include "platform/scene/inspector.hpp"
 #include "tests/present/scene_fixture.hpp"
 
 #include <algorithm>

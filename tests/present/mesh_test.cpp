@@ -1,4 +1,4 @@
-#include "platform/present/meshes.hpp"
+#include "platform/render/meshes.hpp"
 #include "tests/support/param_name.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The final mix: many loud sounds at once duck under full scale instead of
 // clipping, measured on what the mixer really writes out.
-#include "platform/present/audio.hpp"
+#include "platform/audio/audio.hpp"
 #include "tests/present/wav.hpp"
 
 #include <SDL.h>

@@ -1,4 +1,4 @@
-#include "platform/present/particles.hpp"
+#include "platform/render/particles.hpp"
 #include "tests/support/param_name.hpp"
 
 #include <cmath>

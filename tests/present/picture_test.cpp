@@ -1,5 +1,5 @@
 #include "platform/core/log.hpp"
-#include "platform/present/picture.hpp"
+#include "platform/ui/picture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <SDL.h>

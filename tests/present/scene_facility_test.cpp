@@ -1,7 +1,7 @@
 // The presentation system's facilities in scenes: camera shake on the main
 // camera, the X-scale tween, timelines, particle emitters and sound.
-#include "platform/present/scene/facilities.hpp"
-#include "platform/present/scene/timeline.hpp"
+#include "platform/motion/timeline.hpp"
+#include "platform/scene/facilities.hpp"
 #include "tests/present/scene_fixture.hpp"
 #include "tests/present/wav.hpp"
 

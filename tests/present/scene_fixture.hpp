@@ -1,8 +1,8 @@
 #pragma once
 // Scene tests of the presentation system: the game's engine with every type,
 // a recorder behaviour that content can bind to, and small JSON builders.
-#include "platform/present/scene/components.hpp"
-#include "platform/present/scene/present_system.hpp"
+#include "platform/scene/components.hpp"
+#include "platform/scene/present_system.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // UI widgets in scenes: presses through the system's hit test, bindings,
 // toggles, fills and the layout of canvases, rectangles and grids.
-#include "platform/present/scene/ui.hpp"
+#include "platform/ui/layout.hpp"
 #include "tests/present/scene_fixture.hpp"
 #include "tests/support/param_name.hpp"
 

@@ -1,5 +1,5 @@
 #include "platform/core/log.hpp"
-#include "platform/present/shader_cache.hpp"
+#include "platform/render/shader_cache.hpp"
 #include "tests/present/gl_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 

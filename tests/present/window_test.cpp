@@ -1,5 +1,5 @@
 #include "gl_fixture.hpp"
-#include "platform/present/window.hpp"
+#include "platform/sdl/window.hpp"
 
 #include <SDL.h>
 #include <cstdlib>

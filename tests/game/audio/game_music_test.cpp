@@ -1,7 +1,7 @@
 // The game's own scenes and music: one keeper plays on through a world and
 // changes at the next; the boss and the credits have their tracks.
 #include "game/audio/WorldMusic.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>

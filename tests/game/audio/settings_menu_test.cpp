@@ -2,8 +2,8 @@
 // and the vibration key.
 #include "game/audio/SettingsMenu.hpp"
 #include "game/core/names.hpp"
-#include "platform/present/scene/components.hpp"
-#include "platform/present/scene/present_system.hpp"
+#include "platform/scene/components.hpp"
+#include "platform/scene/present_system.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>

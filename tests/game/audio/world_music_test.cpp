@@ -2,7 +2,7 @@
 // and the guards on music objects.
 #include "game/audio/WorldMusic.hpp"
 #include "game/core/names.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "tests/present/wav.hpp"
 #include "tests/support/harness.hpp"
 

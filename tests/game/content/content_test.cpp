@@ -9,7 +9,7 @@
 #include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "tests/support/harness.hpp"
 #include "tools/levels/autoplay.hpp"
 

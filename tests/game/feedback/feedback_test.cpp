@@ -1,7 +1,7 @@
 // Hit feedback (shakes, vibration, sounds) and decorative motion.
 #include "game/feedback/HitFeedback.hpp"
 #include "game/feedback/Motion.hpp"
-#include "platform/present/scene/facilities.hpp"
+#include "platform/scene/facilities.hpp"
 #include "tests/game/core/fixtures.hpp"
 
 #include <cmath>

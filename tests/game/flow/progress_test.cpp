@@ -6,7 +6,7 @@
 #include "game/flow/LoadAfterTime.hpp"
 #include "game/flow/LoadScenes.hpp"
 #include "game/flow/Menus.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "tests/game/core/fixtures.hpp"
 
 #include <gtest/gtest.h>

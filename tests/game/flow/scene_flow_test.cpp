@@ -1,7 +1,7 @@
 // Scene loading buttons, intro ends, fades and pause.
 #include "game/core/names.hpp"
 #include "game/flow/LoadScenes.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "tests/support/harness.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "game/core/names.hpp"
 #include "game/flow/FirstSave.hpp"
 #include "game/flow/Unlocks.hpp"
-#include "platform/present/scene/components.hpp"
+#include "platform/scene/components.hpp"
 #include "tests/game/core/fixtures.hpp"
 #include "tests/game/flow/flow_fixtures.hpp"
 

@@ -5,7 +5,7 @@
 #include "game/hazards/Fever.hpp"
 #include "game/level/Boss.hpp"
 #include "game/level/DeathConfetti.hpp"
-#include "platform/present/scene/facilities.hpp"
+#include "platform/scene/facilities.hpp"
 #include "tests/game/core/fixtures.hpp"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,636 @@
+#include "platform/audio/audio.hpp"
+
+#include "platform/core/files.hpp"
+#include "platform/core/log.hpp"
+#include "platform/scene/resources.hpp"
+#include "platform/sdl/lazy_library.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace eb {
+
+namespace {
+
+// SDL_mixer is opened with the device rather than when the game starts: it
+// and its decoders' libraries are a good part of the program's start-up, and
+// the device opens after the first frame.
+#define EB_MIX_FUNCTIONS(X)                                                                                  \
+    X(Mix_AllocateChannels)                                                                                  \
+    X(Mix_CloseAudio)                                                                                        \
+    X(Mix_FreeChunk)                                                                                         \
+    X(Mix_FreeMusic)                                                                                         \
+    X(Mix_HaltChannel)                                                                                       \
+    X(Mix_HaltMusic)                                                                                         \
+    X(Mix_Init)                                                                                              \
+    X(Mix_LoadMUS)                                                                                           \
+    X(Mix_LoadWAV)                                                                                           \
+    X(Mix_MusicDuration)                                                                                     \
+    X(Mix_OpenAudio)                                                                                         \
+    X(Mix_Pause)                                                                                             \
+    X(Mix_PauseMusic)                                                                                        \
+    X(Mix_PlayChannel)                                                                                       \
+    X(Mix_PlayMusic)                                                                                         \
+    X(Mix_Playing)                                                                                           \
+    X(Mix_PlayingMusic)                                                                                      \
+    X(Mix_QuerySpec)                                                                                         \
+    X(Mix_Quit)                                                                                              \
+    X(Mix_Resume)                                                                                            \
+    X(Mix_ResumeMusic)                                                                                       \
+    X(Mix_SetMusicPosition)                                                                                  \
+    X(Mix_SetPostMix)                                                                                        \
+    X(Mix_Volume)                                                                                            \
+    X(Mix_VolumeMusic)
+
+struct Mixer {
+    EB_MIX_FUNCTIONS(EB_LAZY_POINTER)
+};
+
+lazy::Library<Mixer> library("libSDL2_mixer-2.0.so.0",
+                             [](void* lib, const char* soname, Mixer& api, std::string& problem) {
+                                 EB_MIX_FUNCTIONS(EB_LAZY_BIND)
+                             });
+
+// Whether SDL_mixer could be opened; tried once.
+bool mixerLibrary(std::string& why) {
+    return library.open(why) != nullptr;
+}
+
+// Only reached with a mixer open, or samples that one made.
+const Mixer& mix() {
+    return library.api();
+}
+
+} // namespace
+
+const char* audioGroupName(AudioGroup g) {
+    switch (g) {
+    case AudioGroup::Music:
+        return "music";
+    case AudioGroup::Fx:
+        return "fx";
+    case AudioGroup::Voice:
+        return "voice";
+    }
+    return "fx";
+}
+
+std::optional<AudioGroup> parseAudioGroup(std::string_view name) {
+    for (AudioGroup g : {AudioGroup::Music, AudioGroup::Fx, AudioGroup::Voice})
+        if (name == audioGroupName(g)) return g;
+    return std::nullopt;
+}
+
+float dbToLinear(float db) {
+    if (std::isnan(db) || db <= kSilentDb) return 0.0f;
+    return std::pow(10.0f, std::min(db, 20.0f) / 20.0f);
+}
+
+SoundClipData::~SoundClipData() {
+    if (chunk) mix().Mix_FreeChunk(chunk);
+    if (music) mix().Mix_FreeMusic(music);
+}
+
+namespace {
+
+int mixVolume(float linear) {
+    return std::clamp(static_cast<int>(std::lround(linear * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME);
+}
+
+bool openMixer(const AudioConfig& config, std::string& why) {
+    if (!mixerLibrary(why)) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    // Float output: the sum of many sounds can exceed full scale until the limiter has it.
+    if (mix().Mix_OpenAudio(config.frequency, AUDIO_F32SYS, 2, 1024) != 0) {
+        why = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+// The mixer converts a clip in a buffer sized for the largest step of the
+// conversion (up to 16 times the file's samples for 44.1 kHz mono 16-bit into
+// 48 kHz float stereo) and keeps all of it: only what was made stays.
+void fitSamples(Mix_Chunk& chunk) {
+    if (chunk.alen == 0 || !chunk.allocated) return;
+    if (auto* fitted = static_cast<Uint8*>(SDL_realloc(chunk.abuf, chunk.alen))) chunk.abuf = fitted;
+}
+
+// A WAV converted to the mixer's format in pieces, straight into a buffer of
+// the result's size: no room for the largest step is ever needed.
+Mix_Chunk* loadWav(const std::string& file) {
+    SDL_AudioSpec in;
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(file.c_str(), &in, &samples, &length)) return nullptr;
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    mix().Mix_QuerySpec(&rate, &format, &channels);
+    const int inFrame = SDL_AUDIO_BITSIZE(in.format) / 8 * in.channels,
+              outFrame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+    SDL_AudioStream* stream =
+        inFrame > 0 && outFrame > 0 && in.freq > 0
+            ? SDL_NewAudioStream(in.format, in.channels, in.freq, format, static_cast<Uint8>(channels), rate)
+            : nullptr;
+    const auto frames = static_cast<std::uint64_t>(length / static_cast<Uint32>(inFrame > 0 ? inFrame : 1));
+    const std::size_t want = static_cast<std::size_t>(frames * static_cast<std::uint64_t>(rate) /
+                                                      static_cast<std::uint64_t>(std::max(in.freq, 1))) *
+                             static_cast<std::size_t>(outFrame);
+    auto* out = stream && want > 0 ? static_cast<Uint8*>(SDL_malloc(want)) : nullptr;
+    std::size_t used = 0;
+    auto drain = [&] {
+        while (used < want) {
+            int got = SDL_AudioStreamGet(stream, out + used,
+                                         static_cast<int>(std::min<std::size_t>(want - used, 1 << 16)));
+            if (got <= 0) return got == 0;
+            used += static_cast<std::size_t>(got);
+        }
+        return true;
+    };
+    constexpr Uint32 kPiece = 16384;
+    bool ok = out != nullptr;
+    for (Uint32 at = 0; ok && at < length; at += kPiece)
+        ok = SDL_AudioStreamPut(stream, samples + at, static_cast<int>(std::min(kPiece, length - at))) == 0 &&
+             drain();
+    // Silence after the end pushes out what the resampler holds back; the
+    // result is cut at the clip's own length.
+    std::vector<Uint8> quiet(kPiece, in.silence);
+    for (int i = 0; ok && used < want && i < 4; ++i)
+        ok = SDL_AudioStreamPut(stream, quiet.data(), static_cast<int>(quiet.size())) == 0 && drain();
+    if (ok && used < want) ok = SDL_AudioStreamFlush(stream) == 0 && drain();
+    if (stream) SDL_FreeAudioStream(stream);
+    SDL_FreeWAV(samples);
+    auto* chunk = ok && used == want ? static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk))) : nullptr;
+    if (!chunk) {
+        SDL_free(out);
+        return nullptr;
+    }
+    chunk->allocated = 1;
+    chunk->abuf = out;
+    chunk->alen = static_cast<Uint32>(used);
+    chunk->volume = MIX_MAX_VOLUME;
+    return chunk;
+}
+
+} // namespace
+
+// Read from the chunks' headers, never the samples: the silent clock asks it
+// of every clip, and a headless run opens no SDL for it.
+float wavSeconds(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(file, ec);
+    if (!in || ec) return 0;
+    auto u16 = [](const unsigned char* p) { return static_cast<std::uint32_t>(p[0] | p[1] << 8); };
+    auto u32 = [&](const unsigned char* p) { return u16(p) | u16(p + 2) << 16; };
+    unsigned char head[12];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return 0;
+    std::uint32_t tag = 0, rate = 0, byteRate = 0, block = 0;
+    std::uint64_t frames = 0; // from a "fact" chunk: compressed formats say their length there
+    for (std::uint64_t at = sizeof head; at + 8 <= size;) {
+        unsigned char chunk[8], fmt[26] = {};
+        if (!in.seekg(static_cast<std::streamoff>(at)) || !in.read(reinterpret_cast<char*>(chunk), 8))
+            return 0;
+        const std::uint64_t length = u32(chunk + 4);
+        at += 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (length < 16 || !in.read(reinterpret_cast<char*>(fmt),
+                                        static_cast<std::streamsize>(std::min<std::uint64_t>(length, 26))))
+                return 0;
+            tag = u16(fmt);
+            rate = u32(fmt + 4);
+            byteRate = u32(fmt + 8);
+            block = u16(fmt + 12);
+            if (tag == 0xFFFE && length >= 26) tag = u16(fmt + 24); // extensible: the sub-format's tag
+        } else if (std::memcmp(chunk, "fact", 4) == 0 && length >= 4) {
+            if (!in.read(reinterpret_cast<char*>(fmt), 4)) return 0;
+            frames = u32(fmt);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (rate == 0) return 0; // no format before the samples
+            // A file cut short (or written while streaming) holds what it holds.
+            const std::uint64_t bytes = std::min(length, size - at);
+            const bool pcm = tag == 1 || tag == 3;
+            if (pcm) return block ? static_cast<float>(static_cast<double>(bytes / block) / rate) : 0.0f;
+            if (frames) return static_cast<float>(static_cast<double>(frames) / rate);
+            return byteRate ? static_cast<float>(static_cast<double>(bytes) / byteRate) : 0.0f;
+        }
+        at += length + (length & 1); // chunks are padded to an even size
+    }
+    return 0;
+}
+
+void MixLimiter::process(float* samples, int frames, int channels, int rate) {
+    const float recover =
+        1.0f - std::exp(-1.0f / (std::max(releaseSeconds, 0.001f) * static_cast<float>(rate)));
+    for (int i = 0; i < frames; ++i) {
+        float* frame = samples + static_cast<std::ptrdiff_t>(i) * channels;
+        float peak = 0;
+        for (int c = 0; c < channels; ++c)
+            peak = std::max(peak, std::abs(frame[c]));
+        gain += (1.0f - gain) * recover;
+        if (peak * gain > ceiling) gain = ceiling / peak;
+        for (int c = 0; c < channels; ++c)
+            frame[c] *= gain;
+    }
+}
+
+void AudioSystem::postMix(void* self, unsigned char* stream, int bytes) {
+    auto* sys = static_cast<AudioSystem*>(self);
+    const int channels = std::max(sys->outChannels_, 1);
+    const int frames = bytes / static_cast<int>(sizeof(float)) / channels;
+    sys->limiter_.process(reinterpret_cast<float*>(stream), frames, channels, std::max(sys->rate_, 1));
+}
+
+AudioSystem::~AudioSystem() {
+    shutdown();
+}
+
+bool AudioSystem::init(const AudioConfig& config) {
+    // Opened late (after the first frame): what was loaded and started on the
+    // silent clock until now is kept and heard from here on.
+    std::vector<Voice> waiting;
+    std::unordered_map<std::string, SoundClip> loaded;
+    if (!mixerOpen_) {
+        waiting = std::move(voices_);
+        loaded = std::move(clips_);
+    }
+    shutdown();
+    std::string why;
+    if (config.enabled && openMixer(config, why)) {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        std::string name = driver ? driver : "";
+        device_ = name != "dummy" && name != "disk";
+        mixerOpen_ = true;
+    } else {
+        if (config.enabled) log::warning("No audio device (" + why + "); the game runs without sound");
+        // The dummy driver keeps the mixer and its timing alive without any output.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        mixerOpen_ = openMixer(config, why);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    }
+    if (mixerOpen_) {
+        mix().Mix_Init(MIX_INIT_OGG);
+        channels_ = mix().Mix_AllocateChannels(std::max(config.channels, 1));
+        Uint16 format = 0;
+        mix().Mix_QuerySpec(&rate_, &format, &outChannels_);
+        limiter_ = MixLimiter{};
+        if (format == AUDIO_F32SYS) mix().Mix_SetPostMix(&AudioSystem::postMix, this);
+    }
+    carryOver(std::move(loaded), std::move(waiting));
+    return device_;
+}
+
+void AudioSystem::carryOver(std::unordered_map<std::string, SoundClip> loaded, std::vector<Voice> waiting) {
+    clips_ = std::move(loaded);
+    if (!mixerOpen_) {
+        voices_ = std::move(waiting);
+        return;
+    }
+    // The samples go into the clips already handed out, so whoever holds one
+    // (a voice, a clip asset) hears it without asking again.
+    for (auto& [key, clip] : clips_)
+        if (clip) readSamples(const_cast<SoundClipData&>(*clip));
+    for (Voice& v : waiting) {
+        if (!v.clip || !begin(v)) continue;
+        // Music keeps its place, so what follows its clock stays in time with it;
+        // a short sound plays whole.
+        if (v.channel < 0 && v.elapsed > 0)
+            mix().Mix_SetMusicPosition(v.elapsed);
+        else
+            v.elapsed = 0;
+        voices_.push_back(std::move(v));
+    }
+}
+
+bool AudioSystem::readSamples(SoundClipData& clip) {
+    if (clip.chunk || clip.music) return true;
+    std::string why;
+    auto file = resolveResource(root_, clip.name, {".ogg", ".wav"}, why);
+    if (!file) return false;
+    const std::string f = file->string();
+    if (clip.stream) {
+        clip.music = mix().Mix_LoadMUS(f.c_str());
+        if (!clip.music) return false;
+        clip.seconds = static_cast<float>(std::max(mix().Mix_MusicDuration(clip.music), 0.0));
+    } else {
+        clip.chunk = loadWav(f);
+        if (!clip.chunk) {
+            // Another format (an Ogg asked for whole): the mixer's own loader.
+            clip.chunk = mix().Mix_LoadWAV(f.c_str());
+            if (!clip.chunk) return false;
+            fitSamples(*clip.chunk);
+        }
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        mix().Mix_QuerySpec(&freq, &format, &channels);
+        int frame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+        if (frame > 0 && freq > 0)
+            clip.seconds = static_cast<float>(clip.chunk->alen) / static_cast<float>(frame * freq);
+    }
+    return true;
+}
+
+bool AudioSystem::begin(Voice& v) {
+    const SoundClip& clip = v.clip;
+    if (clip->stream) {
+        if (!clip->music) return false;
+        apply(v);
+        return mix().Mix_PlayMusic(clip->music, v.loop ? -1 : 1) == 0;
+    }
+    if (!clip->chunk) return false;
+    v.channel = freeChannel();
+    if (v.channel < 0 && channels_ < 256) {
+        channels_ = mix().Mix_AllocateChannels(channels_ * 2);
+        v.channel = freeChannel();
+    }
+    if (v.channel < 0) return false;
+    apply(v);
+    return mix().Mix_PlayChannel(v.channel, clip->chunk, v.loop ? -1 : 0) >= 0;
+}
+
+void AudioSystem::shutdown() {
+    voices_.clear();
+    if (mixerOpen_) {
+        // Silence first, then take the limiter away: a callback between the two
+        // would otherwise write one buffer of the raw, clipping sum.
+        mix().Mix_HaltChannel(-1);
+        mix().Mix_HaltMusic();
+        mix().Mix_SetPostMix(nullptr, nullptr);
+        // Clips may outlive the mixer in someone's hands; give the samples back now.
+        for (auto& [name, clip] : clips_) {
+            if (!clip) continue;
+            auto* data = const_cast<SoundClipData*>(clip.get());
+            if (data->chunk) mix().Mix_FreeChunk(data->chunk);
+            if (data->music) mix().Mix_FreeMusic(data->music);
+            data->chunk = nullptr;
+            data->music = nullptr;
+        }
+        mix().Mix_CloseAudio();
+        mix().Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    clips_.clear();
+    device_ = mixerOpen_ = false;
+    channels_ = 0;
+}
+
+SoundClip AudioSystem::loadClip(std::string_view path, bool stream) {
+    std::string key = std::string(path) + (stream ? "#stream" : "");
+    if (auto it = clips_.find(key); it != clips_.end()) return it->second;
+    auto fail = [&](const std::string& text) {
+        if (warned_.insert(key).second) log::warning("Sound \"" + std::string(path) + "\" " + text);
+        clips_.emplace(key, nullptr);
+        return SoundClip{};
+    };
+    std::string why;
+    auto file = resolveResource(root_, path, {".ogg", ".wav"}, why);
+    if (!file) return fail(why);
+
+    auto clip = std::make_shared<SoundClipData>();
+    clip->name = std::string(path);
+    clip->stream = stream;
+    if (std::string tooBig; !checkFileSize(*file, fileLimit::kSound, tooBig)) return fail(tooBig);
+    if (mixerOpen_) {
+        if (!readSamples(*clip))
+            return fail("could not be read from " + file->string() + ": " + Mix_GetError());
+    } else {
+        clip->seconds = wavSeconds(*file);
+    }
+    clips_.emplace(std::move(key), clip);
+    return clip;
+}
+
+void AudioSystem::pause(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (!mixerOpen_) return;
+    if (paused) {
+        mix().Mix_Pause(-1);
+        mix().Mix_PauseMusic();
+    } else {
+        mix().Mix_Resume(-1);
+        mix().Mix_ResumeMusic();
+    }
+}
+
+void AudioSystem::exposeParameter(std::string name, AudioGroup group) {
+    parameters_[std::move(name)] = group;
+}
+
+bool AudioSystem::setParameter(std::string_view name, float db) {
+    auto it = parameters_.find(name);
+    if (it == parameters_.end()) {
+        log::warning("Mixer parameter \"" + std::string(name) + "\" does not exist");
+        return false;
+    }
+    float& level = groupDb_[static_cast<int>(it->second)];
+    level = std::isnan(db) ? kSilentDb : std::clamp(db, kSilentDb, 20.0f);
+    for (const Voice& v : voices_)
+        if (v.group == it->second) apply(v);
+    return true;
+}
+
+std::optional<float> AudioSystem::parameter(std::string_view name) const {
+    auto it = parameters_.find(name);
+    if (it == parameters_.end()) return std::nullopt;
+    return groupDb_[static_cast<int>(it->second)];
+}
+
+void AudioSystem::apply(const Voice& v) const {
+    if (!mixerOpen_) return;
+    int vol = mixVolume(v.overlay ? v.volume : v.volume * groupGain(v.group) * dbToLinear(duckDb_));
+    if (v.channel >= 0)
+        mix().Mix_Volume(v.channel, vol);
+    else if (v.clip && v.clip->stream)
+        mix().Mix_VolumeMusic(vol);
+}
+
+int AudioSystem::freeChannel() const {
+    for (int ch = 0; ch < channels_; ++ch) {
+        if (mix().Mix_Playing(ch)) continue;
+        bool held =
+            std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.channel == ch; });
+        if (!held) return ch;
+    }
+    return -1;
+}
+
+AudioSystem::VoiceId AudioSystem::start(const SoundClip& clip, AudioGroup group, float volume, bool loop,
+                                        bool oneShot) {
+    if (!clip) return 0;
+    update(0);
+    Voice v;
+    v.id = nextVoice_++;
+    v.clip = clip;
+    v.group = group;
+    v.volume = std::clamp(volume, 0.0f, 1.0f);
+    v.loop = loop;
+    v.remaining = clip->seconds;
+    // One stream at a time: a new piece of music replaces the old one.
+    if (clip->stream) std::erase_if(voices_, [](const Voice& o) { return o.clip->stream; });
+    if (mixerOpen_ && !begin(v)) return 0;
+    played_.push_back({clip->name, group, loop, oneShot});
+    voices_.push_back(std::move(v));
+    return voices_.back().id;
+}
+
+void AudioSystem::stop(VoiceId id) {
+    auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
+    if (it == voices_.end()) return;
+    if (mixerOpen_) {
+        if (it->channel >= 0)
+            mix().Mix_HaltChannel(it->channel);
+        else if (it->clip->stream)
+            mix().Mix_HaltMusic();
+    }
+    voices_.erase(it);
+}
+
+bool AudioSystem::playing(VoiceId id) const {
+    auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
+    if (it == voices_.end()) return false;
+    if (!mixerOpen_) return true;
+    return it->channel >= 0 ? mix().Mix_Playing(it->channel) != 0 : mix().Mix_PlayingMusic() != 0;
+}
+
+void AudioSystem::setVolume(VoiceId id, float volume) {
+    for (Voice& v : voices_)
+        if (v.id == id) {
+            v.volume = std::clamp(volume, 0.0f, 1.0f);
+            apply(v);
+        }
+}
+
+float AudioSystem::outputVolume(VoiceId id) const {
+    if (!playing(id)) return 0;
+    auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
+    if (!mixerOpen_) return static_cast<float>(mixVolume(it->volume * groupGain(it->group))) / MIX_MAX_VOLUME;
+    // Read back from the mixer: this is what is really heard.
+    int vol = it->channel >= 0 ? mix().Mix_Volume(it->channel, -1) : mix().Mix_VolumeMusic(-1);
+    return static_cast<float>(vol) / MIX_MAX_VOLUME;
+}
+
+double AudioSystem::elapsed(VoiceId id) const {
+    auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
+    return it == voices_.end() ? 0.0 : it->elapsed;
+}
+
+SoundClip AudioSystem::clipFromSamples(std::string name, const std::vector<std::int16_t>& stereo, int rate) {
+    auto clip = std::make_shared<SoundClipData>();
+    clip->name = std::move(name);
+    clip->seconds = rate > 0 ? static_cast<float>(stereo.size() / 2) / static_cast<float>(rate) : 0.0f;
+    if (!mixerOpen_ || stereo.empty() || rate <= 0) return clip;
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    mix().Mix_QuerySpec(&freq, &format, &channels);
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, rate, format, static_cast<Uint8>(channels), freq) < 0)
+        return clip;
+    const auto bytes = stereo.size() * sizeof(std::int16_t);
+    cvt.len = static_cast<int>(bytes);
+    cvt.buf = static_cast<Uint8*>(SDL_malloc(bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1))));
+    if (!cvt.buf) return clip;
+    std::memcpy(cvt.buf, stereo.data(), bytes);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+        SDL_free(cvt.buf);
+        return clip;
+    }
+    // Freed with the chunk, as the mixer frees its own.
+    auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    if (!chunk) {
+        SDL_free(cvt.buf);
+        return clip;
+    }
+    chunk->allocated = 1;
+    chunk->abuf = cvt.buf;
+    chunk->alen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
+    fitSamples(*chunk);
+    chunk->volume = MIX_MAX_VOLUME;
+    clip->chunk = chunk;
+    return clip;
+}
+
+void AudioSystem::setDuck(float db) {
+    duckDb_ = std::isnan(db) ? 0.0f : std::clamp(db, kSilentDb, 0.0f);
+    for (const Voice& v : voices_)
+        apply(v);
+}
+
+void AudioSystem::playOverlay(const SoundClip& clip) {
+    stopOverlay();
+    overlay_ = start(clip, AudioGroup::Fx, 1, false, true);
+    for (Voice& v : voices_)
+        if (v.id == overlay_) {
+            v.overlay = true;
+            apply(v);
+        }
+}
+
+void AudioSystem::stopOverlay() {
+    stop(overlay_);
+    overlay_ = 0;
+}
+
+void AudioSystem::update(float dt) {
+    if (paused_) return;
+    for (Voice& v : voices_)
+        v.elapsed += std::max(dt, 0.0f);
+    std::erase_if(voices_, [&](Voice& v) {
+        if (mixerOpen_) return v.channel >= 0 ? !mix().Mix_Playing(v.channel) : !mix().Mix_PlayingMusic();
+        if (v.loop) return false;
+        v.remaining -= dt;
+        return v.remaining <= 0 && dt > 0;
+    });
+}
+
+AudioPlayer::AudioPlayer(AudioSystem& system, AudioGroup group) : system_(system), group_(group) {}
+
+AudioPlayer::~AudioPlayer() {
+    stop();
+}
+
+void AudioPlayer::setVolume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    system_.setVolume(main_, volume_);
+}
+
+void AudioPlayer::play() {
+    system_.stop(main_);
+    main_ = system_.start(clip_, group_, volume_, loop_, false);
+}
+
+void AudioPlayer::playOneShot(const SoundClip& clip, float volumeScale) {
+    std::erase_if(shots_, [&](AudioSystem::VoiceId id) { return !system_.playing(id); });
+    if (auto id = system_.start(clip, group_, volume_ * std::max(volumeScale, 0.0f), false, true))
+        shots_.push_back(id);
+}
+
+void AudioPlayer::stop() {
+    system_.stop(main_);
+    main_ = 0;
+    for (auto id : shots_)
+        system_.stop(id);
+    shots_.clear();
+}
+
+bool AudioPlayer::isPlaying() const {
+    return system_.playing(main_);
+}
+float AudioPlayer::outputVolume() const {
+    return system_.outputVolume(main_);
+}
+double AudioPlayer::playTime() const {
+    return system_.elapsed(main_);
+}
+
+} // namespace eb

@@ -1,0 +1,53 @@
+#pragma once
+// Draws a DrawList with OpenGL 3.3 core / OpenGL ES 3.0: sky, opaque meshes
+// (one instanced draw per mesh kind), transparent meshes back to front,
+// particles, then the UI in painter's order.
+#include "platform/render/draw_list.hpp"
+#include "platform/ui/text.hpp"
+
+#include <memory>
+#include <string>
+
+namespace eb {
+
+struct FrameStats {
+    int drawCalls = 0;
+    int opaqueInstances = 0;
+    int transparentInstances = 0;
+    int culledInstances = 0; // outside the view
+    int particles = 0;
+    int triangles = 0; // of meshes
+    int uiElements = 0;
+    int textsRasterised = 0;
+    int textureUploads = 0;
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Needs the window's GL context current; `gles` picks the shader dialect.
+    bool init(bool gles, std::string* error = nullptr);
+    // Frees GL objects; call while the context is still alive.
+    void shutdown();
+    bool ready() const;
+
+    // Draws into the current framebuffer of `width` x `height` pixels.
+    const FrameStats& render(const DrawList& list, int width, int height);
+    const FrameStats& stats() const;
+
+    TextCache& text();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The matrices the renderer uses for a camera, for picking and tests.
+Mat4 viewMatrix(const CameraView& camera);
+Mat4 projectionMatrix(const CameraView& camera, float aspect);
+
+} // namespace eb
