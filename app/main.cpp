@@ -15,10 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
