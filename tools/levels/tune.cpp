@@ -104,18 +104,17 @@ int runAutoplay(const TuneOptions& o, const fs::path& content) {
 int main(int argc, char** argv) {
     TuneOptions o;
     CLI::App app{"Searches, centres and measures the winning replays of levels.", "eb-tune"};
-    auto* modes = app.add_option_group("modes");
-    modes->add_option("--autoplay", o.autoplay, "search presses that win --scene and write them as a replay")
-        ->type_name("FILE");
-    modes
-        ->add_option("--forgiveness", o.forgiveness,
-                     "replay FILE with each press moved -2..+2 frames, --trials times")
-        ->type_name("FILE");
-    modes
-        ->add_option("--centre", o.centre,
-                     "move each press of the winning replay FILE to the middle of its window")
-        ->type_name("FILE");
-    modes->require_option(1);
+    app.add_option("--autoplay", o.autoplay, "search presses that win --scene and write them as a replay")
+        ->type_name("FILE")
+        ->group("Modes (one of)");
+    app.add_option("--forgiveness", o.forgiveness,
+                   "replay FILE with each press moved -2..+2 frames, --trials times")
+        ->type_name("FILE")
+        ->group("Modes (one of)");
+    app.add_option("--centre", o.centre,
+                   "move each press of the winning replay FILE to the middle of its window")
+        ->type_name("FILE")
+        ->group("Modes (one of)");
     app.add_option("--scene", o.scene, "the level --autoplay plays")->type_name("NAME");
     app.add_option("--seed", o.seed, "random seed of --autoplay")->type_name("N");
     app.add_option("--dt", o.dt, "fixed frame time of --autoplay (1/60)")
@@ -141,6 +140,8 @@ int main(int argc, char** argv) {
         int shown = app.exit(e);
         return shown == 0 ? 0 : 2; // --help, or a bad command line
     }
+    if (o.autoplay.empty() + o.forgiveness.empty() + o.centre.empty() != 2)
+        return fail("give one of --autoplay, --forgiveness or --centre (see --help)", 2);
     GamePaths paths = resolvePaths(o.contentDir, "");
     if (!fs::is_directory(paths.content)) return fail(paths.content.string() + ": no such folder", 2);
     if (!o.centre.empty()) return runCentre(o, paths.content);
