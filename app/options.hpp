@@ -26,13 +26,9 @@ struct AppOptions {
     std::string logLevel = "info";
     std::string screenshot;
     std::string frameTimes; // one present-to-present time per line, in ms
-    std::string record, replay, autoplay;
+    std::string record, replay;
     std::string analyticsServer; // empty: the setting
     bool noAnalytics = false;    // record nothing, whatever the player chose
-    std::string forgiveness;     // a replay whose presses are shifted at random, `trials` times
-    std::string centre;          // a winning replay whose presses are moved to the middle of their windows
-    long long trials = 200;
-    double minForgiveness = 0; // percent; a lower share of wins fails the run
     bool help = false;
     bool version = false;
     bool startupProfile = false; // print where the time before the first frame went

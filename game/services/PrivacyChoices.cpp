@@ -29,7 +29,7 @@ bool isOn(const eb::Ref<eb::Toggle>& toggle) {
 void PrivacyChoices::showStored() {
     restoring_ = true;
     // Never asked shows as no: nothing is switched on for the player.
-    setToggle(analyticsToggle, storedYes(keys::AnalyticsConsent) && !eb::services::analytics().optedOut());
+    setToggle(analyticsToggle, storedYes(keys::AnalyticsConsent) && !eb::services::analytics(*this).optedOut());
     setToggle(adsToggle, storedYes(keys::AdsPersonalised));
     restoring_ = false;
 }
@@ -37,7 +37,7 @@ void PrivacyChoices::showStored() {
 void PrivacyChoices::start() {
     showStored();
     // The installation's own opt-out is not the player's to undo.
-    if (analyticsToggle && eb::services::analytics().optedOut()) analyticsToggle->interactable = false;
+    if (analyticsToggle && eb::services::analytics(*this).optedOut()) analyticsToggle->interactable = false;
     auto& prefs = eb::prefs();
     bool asked = prefs.hasKey(keys::AnalyticsConsent) && prefs.hasKey(keys::AdsPersonalised);
     if (panel) panel->setActive(!asked);
@@ -49,11 +49,11 @@ void PrivacyChoices::update() {
 }
 
 void PrivacyChoices::store(bool analytics, bool ads) {
-    if (eb::services::analytics().optedOut()) analytics = false;
+    if (eb::services::analytics(*this).optedOut()) analytics = false;
     auto& prefs = eb::prefs();
     prefs.setInt(keys::AnalyticsConsent, analytics ? 1 : 0);
     prefs.setInt(keys::AdsPersonalised, ads ? 1 : 0);
-    eb::services::analytics().setConsent(analytics ? AnalyticsConsent::Granted : AnalyticsConsent::Refused);
+    eb::services::analytics(*this).setConsent(analytics ? AnalyticsConsent::Granted : AnalyticsConsent::Refused);
     eb::log::info(std::string("Privacy: usage data ") + (analytics ? "shared" : "not shared") + ", ads " +
                   (ads ? "personalised" : "not personalised"));
 }

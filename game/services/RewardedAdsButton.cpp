@@ -23,18 +23,18 @@ void RewardedAdsButton::start() {
         showAd.op = "ShowAd";
         adButton->onClick.push_back(std::move(showAd));
     }
-    if (ads().isSupported()) ads().initialize(gameId, false);
+    if (ads(*this).isSupported()) ads(*this).initialize(gameId, false);
 }
 
 void RewardedAdsButton::update() {
-    if (adButton) adButton->interactable = ads().isReady(placementId);
+    if (adButton) adButton->interactable = ads(*this).isReady(placementId);
 }
 
 void RewardedAdsButton::ShowAd() {
-    auto content = ads().placementContent(placementId);
+    auto content = ads(*this).placementContent(placementId);
     if (!content) return;
     eb::Keep<RewardedAdsButton> self(this);
-    ads().show(*content, [self](ShowResult result) { self->HandleShowResult(result); });
+    ads(*this).show(*content, [self](ShowResult result) { self->HandleShowResult(result); });
 }
 
 void RewardedAdsButton::HandleShowResult(ShowResult result) {

@@ -84,6 +84,23 @@ TEST(AppOptions, GoodArgumentsParse) {
     EXPECT_NE(usageText().find("--press-at F1,F2..  pointer presses"), std::string::npos) << usageText();
 }
 
+TEST(AppOptions, HelpListsThePlayersOptionsFirstAndDevelopersApart) {
+    std::string help = usageText();
+    auto developer = help.find("Developer options:");
+    ASSERT_NE(developer, std::string::npos) << help;
+    for (const char* player : {"--data-dir DIR", "--log-level LEVEL", "-h,--help"})
+        EXPECT_LT(help.find(player), developer) << player;
+    for (const char* tool :
+         {"--dump-prefs", "--dump-ui", "--startup-profile", "--frame-times", "--ads RESULT",
+          "--ads-ready-after", "--tap-at", "--press-at", "--headless", "--replay"}) {
+        auto at = help.find(tool);
+        EXPECT_NE(at, std::string::npos) << tool;
+        EXPECT_GT(at, developer) << tool;
+    }
+    for (const char* gone : {"--autoplay", "--forgiveness", "--centre", "--trials", "--min-forgiveness"})
+        EXPECT_EQ(help.find(gone), std::string::npos) << gone << " belongs to eb-tune";
+}
+
 TEST(AppOptions, BadArgumentsNameTheProblem) {
     const BadArgs cases[] = {
         {{"--frames"}, "--frames needs a value"},
@@ -101,6 +118,9 @@ TEST(AppOptions, BadArgumentsNameTheProblem) {
         {{"--tap-at", "2:1280,5"}, "outside the 1280x720 screen"},
         {{"--tap-at", "2:5,-1"}, "outside the 1280x720 screen"},
         {{"--fly"}, "unknown argument \"--fly\""},
+        // The level-tuning modes are eb-tune's.
+        {{"--autoplay", "x.replay"}, "unknown argument \"--autoplay\""},
+        {{"--centre", "x.replay"}, "unknown argument \"--centre\""},
         {{"--record", "a", "--replay", "b"}, "cannot be used together"},
         {{"--screenshot", "x.png"}, "--screenshot needs --frames"},
         {{"--dt", "1e-300"}, "--dt: \"1e-300\" is not a frame time in seconds (1e-4 to 1)"},
@@ -245,9 +265,10 @@ TEST(AppExecutable, RecordingNeverReplacesADeviceAndAFailedWriteFailsTheRun) {
     for (auto& t : targets) {
         SCOPED_TRACE(t);
         const auto type = std::filesystem::status(t).type();
-        for (const char* flag : {" --record '", " --scene 'Level 1' --autoplay '"}) {
+        const std::string tune = std::string(EB_TUNE_EXE) + " --scene 'Level 1' --autoplay '";
+        for (const std::string& command : {base + " --record '", tune}) {
             int status = 0;
-            std::string out = run(base + flag + t.string() + "'", status);
+            std::string out = run(command + t.string() + "'", status);
             EXPECT_EQ(status, 2) << out;
             EXPECT_NE(out.find(t.string() + ": is "), std::string::npos) << out;
             EXPECT_EQ(std::filesystem::status(t).type(), type);

@@ -1,8 +1,8 @@
 #include "game/shop/savefile/savefile.hpp"
 #include "platform/core/files.hpp"
 #include "tests/support/five_balls.hpp"
-#include "tests/support/temp_dir_fixture.hpp"
 #include "tests/support/small_disk.hpp"
+#include "tests/support/temp_dir_fixture.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>

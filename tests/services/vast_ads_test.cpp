@@ -76,10 +76,12 @@ protected:
         answer = ebtest::inlineVast(base, "00:00:01", "00:00:02");
         mp4 = fileBytes(std::filesystem::path(EB_SOURCE_DIR) / "tests/services/data/ad.mp4");
         media = mp4;
-        eb::services::clearRecordedAnalytics();
+        auto r = std::make_unique<eb::services::RecordingAnalytics>();
+        recorded = r.get();
+        analytics.reset(h.engine(), std::move(r));
     }
     void TearDown() override {
-        installAds(nullptr);
+        lent.reset(); // its workers stop before the server does
         LocalServerTest::TearDown();
     }
 
@@ -97,7 +99,7 @@ protected:
         if (tweak) tweak(c);
         auto ads = std::make_unique<VastAds>(std::move(c));
         VastAds* raw = ads.get();
-        installAds(std::move(ads));
+        lent.reset(h.engine(), std::move(ads));
         return raw;
     }
     std::string vastUrl() { return base + "/vast/{placement}?g={gameId}&u={playerId}&t={testMode}"; }
@@ -148,6 +150,10 @@ protected:
     }
 
     ebtest::Harness h;
+    // Lent to the harness's engine, and taken back before it goes.
+    eb::Lent<eb::services::AdService> lent;
+    eb::Lent<eb::services::AnalyticsSink> analytics;
+    eb::services::RecordingAnalytics* recorded = nullptr;
     std::mutex mutex;
     std::vector<std::string> hits;
     std::map<std::string, std::string> routes;
@@ -196,7 +202,7 @@ TEST_F(VastAdsTest, ALostLevelContinuesThroughAFinishedRewardedAdWithItsTrackers
     EXPECT_EQ(h.logCount("The Game is Continiung"), 1);
     EXPECT_FLOAT_EQ(DestroyByContact2::FeverCount, 6.0f);
     std::vector<std::string> names;
-    for (auto& e : recordedAnalytics())
+    for (auto& e : recorded->events())
         names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"game_start", "ad_start", "ad_complete"}));
 

@@ -49,16 +49,16 @@ struct ConsentSink final : eb::services::AnalyticsSink {
     bool out_;
 };
 
-class PrivacyQuestion : public ::testing::Test {
-protected:
-    ConsentSink& useSink(bool optedOut = false) {
-        auto s = std::make_unique<ConsentSink>(optedOut);
-        ConsentSink& out = *s;
-        eb::services::installAnalytics(std::move(s));
-        return out;
-    }
-    void TearDown() override { eb::services::installAnalytics(nullptr); }
-};
+// Lends the harness's engine a sink that keeps the consent it is given; `lent`
+// takes it back before the engine goes.
+ConsentSink& useSink(Harness& h, eb::Lent<eb::services::AnalyticsSink>& lent, bool optedOut = false) {
+    auto s = std::make_unique<ConsentSink>(optedOut);
+    ConsentSink& out = *s;
+    lent.reset(h.engine(), std::move(s));
+    return out;
+}
+
+class PrivacyQuestion : public ::testing::Test {};
 
 TEST_F(PrivacyQuestion, AFreshStartAsksAndOnlyItsButtonsAnswer) {
     struct Case {
@@ -74,8 +74,9 @@ TEST_F(PrivacyQuestion, AFreshStartAsksAndOnlyItsButtonsAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ConsentSink& sink = useSink();
         Harness h(ebtest::ContentFolder::game());
+        eb::Lent<eb::services::AnalyticsSink> lent;
+        ConsentSink& sink = useSink(h, lent);
         ASSERT_TRUE(h.loadNamed("Start")) << h.logText();
         h.frames(2);
         ASSERT_TRUE(asked(h));
@@ -124,9 +125,10 @@ TEST_F(PrivacyQuestion, AFreshStartAsksAndOnlyItsButtonsAnswer) {
 
 // An installation that turned analytics off: the player cannot switch them on.
 TEST_F(PrivacyQuestion, AnInstallationsOptOutHoldsWhateverThePlayerPresses) {
-    ConsentSink& out = useSink(true);
     {
         Harness h(ebtest::ContentFolder::game());
+        eb::Lent<eb::services::AnalyticsSink> lent;
+        ConsentSink& out = useSink(h, lent, true);
         ASSERT_TRUE(h.loadNamed("Start"));
         h.frames(2);
         click(h, kCard + "AcceptAll");
