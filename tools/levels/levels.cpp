@@ -441,7 +441,7 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
     try {
         onlyKeys(d, file,
                  {"world", "next", "time", "goal", "floors", "rings", "crates", "props", "spawners", "new",
-                  "boss"});
+                  "boss", "lesson"});
         int world = static_cast<int>(number(d.value("world", OJson()), file + ".world"));
         std::string wkey = std::to_string(world);
         if (!src.worlds.contains(wkey)) fail(file + ".world: no world " + wkey + " in levels/worlds.json");
@@ -542,6 +542,8 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
         c.objects.push_back(spawners);
 
         std::map<std::string, OJson> values;
+        // The tap is taught before the gap whose near edge is at this x (0: no lesson).
+        values["lesson"] = d.contains("lesson") ? num(number(d["lesson"], file + ".lesson")) : OJson(0);
         for (auto& [k, v] : w.items())
             if (v.is_primitive()) values[k] = v;
         int number = std::stoi(name.substr(6));
