@@ -1,5 +1,4 @@
 // emberball: the game, windowed or headless.
-#include "app/autoplay.hpp"
 #include "app/crash.hpp"
 #include "app/options.hpp"
 #include "app/replay.hpp"
@@ -7,58 +6,24 @@
 #include "app/signals.hpp"
 #include "app/startup_profile.hpp"
 #include "app/ui_dump.hpp"
-#include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
-#include "platform/core/frontend.hpp"
-#include "platform/core/log.hpp"
 #include "platform/render/shader_cache.hpp"
 #include "platform/scene/present_system.hpp"
 #include "platform/services/ad_frame.hpp"
-#include "platform/services/ads.hpp"
-#include "platform/services/analytics_queue.hpp"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error,
-                                                 const std::string& frameTimes); // app/window.cpp
+std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error, const std::string& frameTimes,
+                                                 const std::filesystem::path& font); // app/window.cpp
 
 namespace {
-
-fs::path executableDir() {
-    std::error_code ec;
-    auto p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : p.parent_path();
-}
-
-fs::path findContent(const std::string& given) {
-    if (!given.empty()) return given;
-    if (const char* env = std::getenv("EB_CONTENT_DIR"); env && *env) return env;
-    fs::path dir = executableDir();
-    // Installed: PREFIX/bin/emberball reads PREFIX/share/emberball.
-    if (fs::exists(dir.parent_path() / "share" / "emberball" / "scenes.json"))
-        return dir.parent_path() / "share" / "emberball";
-    // A build tree: content/ beside one of the folders above the program.
-    for (int up = 0; up < 4; ++up) {
-        if (fs::exists(dir / "content" / "scenes.json")) return dir / "content";
-        dir = dir.parent_path();
-    }
-    return fs::current_path() / "content";
-}
-
-fs::path defaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "emberball";
-    if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h) / ".local" / "share" / "emberball";
-    return fs::current_path() / "emberball-data";
-}
 
 // Screen pixels per pixel of the 1280x720 screen that taps are given in.
 eb::Vec2 tapScale(const eb::Engine& engine) {
@@ -101,6 +66,8 @@ int fail(const std::string& msg, int code) {
 
 } // namespace
 
+// The player's game: a window (or headless), the frame loop, and what the
+// command line asks for at the end.
 static int runGame(int argc, char** argv) {
     installQuitSignals(); // first, so a signal during start-up still quits cleanly
     StartupProfile& profile = StartupProfile::run();
@@ -118,14 +85,9 @@ static int runGame(int argc, char** argv) {
     eb::log::setLevel(level);
     profile.step("command line");
 
-    Replay replay;
-    if (!opt.autoplay.empty() && opt.scene.empty()) return fail("--autoplay needs --scene NAME", 2);
-    if (!opt.autoplay.empty() || !opt.forgiveness.empty() || !opt.centre.empty()) opt.headless = true;
     if (!opt.replay.empty()) {
-        std::string why;
-        auto text = eb::readFile(opt.replay, eb::fileLimit::kReplay, &why);
-        if (!text) return fail("cannot read replay " + why, 2);
-        if (!Replay::parse(*text, replay, error)) return fail(opt.replay + ": " + error, 2);
+        Replay replay;
+        if (!readReplay(opt.replay, replay, error)) return fail(error, 2);
         if (!replay.warning.empty()) eb::log::warning(opt.replay + ": " + replay.warning);
         opt.headless = true;
         if (!opt.seedGiven) opt.seed = replay.seed;
@@ -138,115 +100,52 @@ static int runGame(int argc, char** argv) {
     // Recorded sessions run on a fixed frame time so they replay exactly.
     if ((opt.headless || !opt.record.empty()) && !opt.dt) opt.dt = 1.0 / 60.0;
 
-    fs::path content = findContent(opt.contentDir);
-    if (!opt.contentDir.empty() && !fs::is_directory(content))
+    GamePaths paths = resolvePaths(opt.contentDir, opt.dataDir);
+    if (!opt.contentDir.empty() && !fs::is_directory(paths.content))
         return fail("--content " + opt.contentDir + ": no such folder", 2);
-    fs::path data = opt.dataDir.empty() ? defaultDataDir() : fs::path(opt.dataDir);
     std::error_code ec;
-    fs::create_directories(data, ec);
-    if (ec || !fs::is_directory(data))
-        return fail("cannot use data folder " + data.string() + ": " + ec.message(), 2);
-    installCrashReports(data, EB_VERSION);
+    fs::create_directories(paths.data, ec);
+    if (ec || !fs::is_directory(paths.data))
+        return fail("cannot use data folder " + paths.data.string() + ": " + ec.message(), 2);
+    installCrashReports(paths.data, EB_VERSION);
     profile.step("data folder");
 
-    std::unique_ptr<eb::Frontend> frontend;
-    eb::shader_cache::setFolder(data / "cache" / "shaders");
+    SessionSetup setup{paths.content, paths.data, opt.seed, opt.scene};
+    eb::shader_cache::setFolder(paths.data / "cache" / "shaders");
     if (!opt.headless) {
-        frontend = makeWindowFrontend(error, opt.frameTimes);
-        if (!frontend) {
+        setup.frontend = makeWindowFrontend(error, opt.frameTimes, paths.font);
+        if (!setup.frontend) {
             eb::log::warning("No window (" + error + "); running headless");
             opt.headless = true;
             if (!opt.dt) opt.dt = 1.0 / 60.0;
         }
     }
-    if (!frontend) frontend = std::make_unique<eb::Frontend>();
-
-    if (!opt.centre.empty()) {
-        std::string why;
-        auto text = eb::readFile(opt.centre, eb::fileLimit::kReplay, &why);
-        if (!text) return fail("cannot read replay " + why, 2);
-        Replay r;
-        if (!Replay::parse(*text, r, error)) return fail(opt.centre + ": " + error, 2);
-        SessionSetup setup{content, data / "centre", r.seed, r.scene};
-        long long frames = r.frames + static_cast<long long>(2.0 / r.dt);
-        if (playPresses(setup, r.presses, r.dt, frames) != Outcome::Won)
-            return fail(opt.centre + " does not win " + r.scene, 1);
-        int attempts = 0;
-        r.presses = centrePresses(setup, r.presses, r.dt, frames, attempts);
-        r.version = Replay::kVersion;
-        r.frames += 30; // room for a win a few frames later
-        std::string err;
-        if (!eb::writeFileAtomic(opt.centre, r.serialize(), &err)) return fail(err, 1);
-        std::fprintf(stderr, "centre: %s after %d plays\n", r.scene.c_str(), attempts);
-        return 0;
-    }
-    if (!opt.forgiveness.empty()) {
-        std::string why;
-        auto text = eb::readFile(opt.forgiveness, eb::fileLimit::kReplay, &why);
-        if (!text) return fail("cannot read replay " + why, 2);
-        Replay r;
-        if (!Replay::parse(*text, r, error)) return fail(opt.forgiveness + ": " + error, 2);
-        Forgiveness f =
-            forgiveness({content, data / "forgiveness", r.seed, r.scene}, r, static_cast<int>(opt.trials));
-        std::printf("forgiveness: %s %.1f%% (%d of %d shifted replays won; as recorded: %s)\n",
-                    r.scene.c_str(), f.percent(), f.wins, f.trials, f.exactWins ? "won" : "lost");
-        if (!f.exactWins) return fail(opt.forgiveness + " does not win " + r.scene + " as recorded", 1);
-        if (f.percent() < opt.minForgiveness) {
-            char msg[160];
-            std::snprintf(msg, sizeof msg, "%s: forgiveness %.1f%% is under %.1f%%", r.scene.c_str(),
-                          f.percent(), opt.minForgiveness);
-            return fail(msg, 1);
-        }
-        return 0;
-    }
-    if (!opt.autoplay.empty()) {
-        SessionSetup setup{content, data / "autoplay", opt.seed, opt.scene};
-        AutoplayResult r =
-            autoplay(setup, opt.dt.value_or(1.0 / 60.0), opt.frames < 0 ? 60 * 300 : opt.frames);
-        std::fprintf(stderr, "autoplay: %s after %d attempts, %zu presses\n", r.message.c_str(), r.attempts,
-                     r.replay.presses.size());
-        std::string err;
-        if (!eb::writeFileAtomic(opt.autoplay, r.replay.serialize(), &err)) return fail(err, 1);
-        return r.won ? 0 : 1;
-    }
-
-    // The game's analytics queue for this run. Leaving by any way stores what is
-    // pending and ends its worker; the unsent events wait for the next run.
-    struct AnalyticsRun {
-        ~AnalyticsRun() { eb::services::installAnalytics(nullptr); }
-    } analyticsRun;
-    SessionSetup setup{content, data, opt.seed, opt.scene};
-    setup.beforeStart = [&](eb::Engine& e) {
-        eb::services::installAnalytics(
-            eb::services::makeAnalyticsQueue(e.settings(), data, opt.analyticsServer));
-        profile.step("analytics");
-    };
-    int code = 0;
-    auto session = startSession(setup, error, code);
-    if (!session) return fail(error, code);
-    eb::Engine& engine = *session;
+    setup.analyticsQueue = true;
+    setup.analyticsServer = opt.analyticsServer;
     // Headless runs stay deterministic: no real advertisements unless a script is asked for.
-    installAdService(engine,
-                     {opt.ads.empty() && opt.headless ? "never" : opt.ads, opt.adsReadyAfter, opt.adServer});
-    profile.step("ads");
-    std::string start = engine.sceneName();
+    setup.ads = {opt.ads.empty() && opt.headless ? "never" : opt.ads, opt.adsReadyAfter, opt.adServer};
+    int code = 0;
+    auto session = Session::start(std::move(setup), error, code);
+    if (!session) return fail(error, code);
+    eb::Engine& engine = session->engine();
+    eb::Frontend& frontend = session->frontend();
 
     Replay recording;
     recording.seed = opt.seed;
     recording.dt = opt.dt.value_or(1.0 / 60.0);
-    recording.scene = start;
+    recording.scene = engine.sceneName();
 
-    double last = frontend->now();
+    double last = frontend.now();
     long long frame = 0;
     const char* crashAt = std::getenv("EB_CRASH_TEST_FRAME");
     const long long crashTestFrame = crashAt ? std::atoll(crashAt) : -1;
     while (opt.frames < 0 || frame < opt.frames) {
-        if (quitRequested() || !frontend->pump(engine)) break;
+        if (quitRequested() || !frontend.pump(engine)) break;
         profile.step("events");
-        eb::services::ads().setHeld(frontend->suspended());
-        if (frontend->suspended()) {
+        session->ads().setHeld(frontend.suspended());
+        if (frontend.suspended()) {
             engine.prefs().flush();
-            last = frontend->now();
+            last = frontend.now();
             continue;
         }
         ++frame;
@@ -255,12 +154,12 @@ static int runGame(int argc, char** argv) {
         if (frame == crashTestFrame) std::raise(SIGSEGV);
         scriptedInput(engine, opt, frame);
         record(engine, frame, recording);
-        double now = frontend->now();
+        double now = frontend.now();
         float dt = opt.dt ? static_cast<float>(*opt.dt) : static_cast<float>(now - last);
         last = now;
         if (!eb::services::presentAdFrame(engine, dt)) engine.frame(dt);
         profile.step("first frame: update and draw");
-        frontend->present(engine);
+        frontend.present(engine);
         if (frame == 1) {
             profile.finish();
             if (opt.startupProfile) std::fputs(("Start-up:\n" + profile.table()).c_str(), stderr);
@@ -269,7 +168,7 @@ static int runGame(int argc, char** argv) {
     }
     recording.frames = frame;
 
-    bool shotFailed = !opt.screenshot.empty() && !frontend->screenshot(engine, opt.screenshot, error);
+    bool shotFailed = !opt.screenshot.empty() && !frontend.screenshot(engine, opt.screenshot, error);
     if (shotFailed) eb::log::error("Screenshot failed: " + error);
     engine.prefs().flush();
     if (!opt.record.empty()) {
@@ -278,7 +177,6 @@ static int runGame(int argc, char** argv) {
             eb::log::error("Cannot write the recording: " + err);
     }
     if (opt.dumpPrefs) std::fputs(engine.prefs().dump().c_str(), stdout);
-    eb::services::installAds(nullptr); // its workers stop while the engine still stands
     if (opt.dumpUi) std::fputs(dumpUi(engine, kTapWidth, kTapHeight).c_str(), stdout);
     return shotFailed ? 1 : 0;
 }

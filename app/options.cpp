@@ -86,6 +86,20 @@ struct CommandLine {
         formatter->label("OPTIONS", "options");
         app.formatter(formatter);
 
+        // What a player may need first; then what developers, testers and
+        // operators use, in a section of its own.
+        group = "Options";
+        text("--data-dir", "DIR", "folder for preferences and the save file", o.dataDir);
+        text("--content", "DIR", "content folder", o.contentDir);
+        value("--log-level", "LEVEL", "info, warning, error or off", [&o](const std::string& v) {
+            if (v != "info" && v != "warning" && v != "error" && v != "off")
+                return inQuotes(v) + " is not one of info, warning, error, off";
+            o.logLevel = v;
+            return std::string();
+        });
+        flag("-h,--help", "this text", o.help);
+
+        group = "Developer options";
         text("--scene", "NAME", "start scene (default: the first in the scene list)", o.scene);
         flag("--headless", "run without a window, sound or input devices", o.headless);
         value("--frames", "N", "run N frames, then quit", [&o](const std::string& v) {
@@ -107,41 +121,18 @@ struct CommandLine {
             o.seedGiven = true;
             return std::string();
         });
-        text("--data-dir", "DIR", "folder for preferences and the save file", o.dataDir);
-        text("--content", "DIR", "content folder", o.contentDir);
         value("--press-at", "F1,F2..", "pointer presses on those frames (counted from 1)",
               [&o](const std::string& v) { return readPressList(v, o.pressAt); });
         value("--tap-at", "F:X,Y[,F:X,Y..]", "pointer presses at X,Y of a 1280x720 screen on frames F",
               [&o](const std::string& v) { return readTapList(v, o.tapAt); });
         text("--record", "FILE", "write this session's presses to FILE", o.record);
         text("--replay", "FILE", "play recorded presses back, headless", o.replay);
-        text("--autoplay", "FILE", "search presses that win --scene and write them as a replay", o.autoplay);
-        text("--forgiveness", "FILE", "replay FILE with each press moved -2..+2 frames, --trials times",
-             o.forgiveness);
-        text("--centre", "FILE", "move each press of the winning replay FILE to the middle of its window",
-             o.centre);
-        value("--trials", "N", "trials of --forgiveness (default 200)", [&o](const std::string& v) {
-            return parseInt(v, o.trials) && o.trials >= 1 && o.trials <= 100000
-                       ? ""
-                       : inQuotes(v) + " is not a number of trials (1 to 100000)";
-        });
-        value("--min-forgiveness", "PERCENT", "fail when fewer trials than this win",
-              [&o](const std::string& v) {
-                  return parseDouble(v, o.minForgiveness) && o.minForgiveness >= 0 && o.minForgiveness <= 100
-                             ? ""
-                             : inQuotes(v) + " is not a percentage (0 to 100)";
-              });
         text("--screenshot", "FILE", "save a PNG of the last frame of a --frames run", o.screenshot);
         text("--frame-times", "FILE", "write each frame's time in ms to FILE, one a line", o.frameTimes);
         flag("--dump-prefs", "on exit print every stored key, sorted", o.dumpPrefs);
         flag("--dump-ui", "on exit print every button and toggle that takes a press, in 1280x720 pixels",
              o.dumpUi);
-        value("--log-level", "LEVEL", "info, warning, error or off", [&o](const std::string& v) {
-            if (v != "info" && v != "warning" && v != "error" && v != "off")
-                return inQuotes(v) + " is not one of info, warning, error, off";
-            o.logLevel = v;
-            return std::string();
-        });
+        flag("--startup-profile", "print where the time before the first frame went", o.startupProfile);
         value("--analytics-server", "URL", "send analytics to this collector (http or https)",
               [&o](const std::string& v) {
                   if (!eb::services::isWebAddress(v)) return inQuotes(v) + " is not an http or https address";
@@ -165,8 +156,6 @@ struct CommandLine {
               });
         text("--ad-server", "URL", "VAST ad server address template (overrides the adServer setting)",
              o.adServer);
-        flag("--startup-profile", "print where the time before the first frame went", o.startupProfile);
-        flag("-h,--help", "this text", o.help);
     }
 
     // An option taking one value; given twice, each value is read in turn.
@@ -179,6 +168,7 @@ struct CommandLine {
             return true;
         };
         app.add_option(name, callback, help)
+            ->group(group)
             ->type_name(type)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
@@ -190,7 +180,11 @@ struct CommandLine {
         });
     }
 
-    void flag(const std::string& name, const std::string& help, bool& out) { app.add_flag(name, out, help); }
+    void flag(const std::string& name, const std::string& help, bool& out) {
+        app.add_flag(name, out, help)->group(group);
+    }
+
+    std::string group; // the --help section the next options go in
 };
 
 } // namespace

@@ -26,12 +26,8 @@ struct AppOptions {
     std::string logLevel = "info";
     std::string screenshot;
     std::string frameTimes; // one present-to-present time per line, in ms
-    std::string record, replay, autoplay;
+    std::string record, replay;
     std::string analyticsServer; // empty: the setting
-    std::string forgiveness;     // a replay whose presses are shifted at random, `trials` times
-    std::string centre;          // a winning replay whose presses are moved to the middle of their windows
-    long long trials = 200;
-    double minForgiveness = 0; // percent; a lower share of wins fails the run
     bool help = false;
     bool startupProfile = false; // print where the time before the first frame went
     // Advertisements: a scripted result (finished, skipped, failed, never) instead of the real service.

@@ -1,5 +1,7 @@
 #include "app/replay.hpp"
 
+#include "platform/core/files.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -102,5 +104,19 @@ bool Replay::parse(const std::string& text, Replay& r, std::string& error) {
     }
     if (r.version < 2)
         r.warning = "replay format " + std::to_string(r.version) + " has no end marker; it may be cut short";
+    return true;
+}
+
+bool readReplay(const std::filesystem::path& file, Replay& out, std::string& error) {
+    std::string why;
+    auto text = eb::readFile(file, eb::fileLimit::kReplay, &why);
+    if (!text) {
+        error = "cannot read replay " + why;
+        return false;
+    }
+    if (!Replay::parse(*text, out, error)) {
+        error = file.string() + ": " + error;
+        return false;
+    }
     return true;
 }

@@ -15,6 +15,7 @@
 // version 1 files without it still play, with a warning. Version 3 added
 // taps: presses at a point of the 1280x720 screen.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -35,3 +36,6 @@ struct Replay {
     // False with a message naming the line when the file is not a replay.
     static bool parse(const std::string& text, Replay& out, std::string& error);
 };
+
+// Reads and parses a replay file; false with a message naming the file.
+bool readReplay(const std::filesystem::path& file, Replay& out, std::string& error);

@@ -3,10 +3,13 @@
 #include "app/startup_profile.hpp"
 
 #include "game/register.hpp"
-#include "platform/core/log.hpp"
 #include "platform/core/statics.hpp"
-#include "platform/services/ads.hpp"
+#include "platform/services/analytics_queue.hpp"
 #include "platform/services/vast_ads.hpp"
+
+#include <cstdlib>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -40,49 +43,14 @@ void loadKeptObjectsOfFirstScene(eb::Engine& engine) {
     }
 }
 
-} // namespace
-
-std::unique_ptr<eb::Engine> startSession(const SessionSetup& s, std::string& error, int& exitCode) {
-    StartupProfile& profile = StartupProfile::run();
-    auto engine = std::make_unique<eb::Engine>(eb::Engine::Options{s.content, s.data, s.seed});
-    registerGameTypes(*engine);
-    eb::Statics::resetAll();
-    profile.step("engine and game types");
-    engine->prefs().open(s.data / "prefs.json");
-    profile.step("preferences");
-    exitCode = 1;
-    if (!engine->loadSettings(error)) return nullptr;
-    profile.step("settings");
-    if (s.beforeStart) s.beforeStart(*engine);
-    if (!engine->loadSceneList(error)) return nullptr;
-    profile.step("scene list");
-    if (engine->sceneList().empty()) {
-        error = (s.content / "scenes.json").string() + ": the scene list is empty";
-        return nullptr;
-    }
-    std::string start = s.scene.empty() ? engine->sceneList().front().name : s.scene;
-    if (engine->buildIndexOf(start) < 0) {
-        error = "no scene named \"" + start + "\" in the scene list";
-        exitCode = 2;
-        return nullptr;
-    }
-    if (start != engine->sceneList().front().name) loadKeptObjectsOfFirstScene(*engine);
-    profile.step("first scene's kept objects");
-    if (!engine->loadSceneNow(start)) {
-        error = "the start scene \"" + start + "\" could not be loaded";
-        return nullptr;
-    }
-    profile.step("start scene");
-    return engine;
-}
-
-void installAdService(eb::Engine& engine, const AdSetup& setup) {
+// The scripted service when asked for, otherwise VAST from the ad server
+// with the game's house ads behind it.
+std::unique_ptr<eb::services::AdService> makeAdService(eb::Engine& engine, const AdSetup& setup) {
     using namespace eb::services;
     if (!setup.scripted.empty()) {
         ScriptedAds::Mode mode{};
         ScriptedAds::parseMode(setup.scripted, mode);
-        installAds(std::make_unique<ScriptedAds>(mode, static_cast<float>(setup.readyAfter)));
-        return;
+        return std::make_unique<ScriptedAds>(mode, static_cast<float>(setup.readyAfter));
     }
     VastAdsConfig config;
     config.contentDir = engine.options().contentDir;
@@ -97,12 +65,118 @@ void installAdService(eb::Engine& engine, const AdSetup& setup) {
     }
     std::string error;
     if (!loadHouseAds(config.contentDir, config, error)) eb::log::warning("No house ads: " + error);
-    installAds(std::make_unique<VastAds>(std::move(config)));
+    return std::make_unique<VastAds>(std::move(config));
 }
 
-Outcome outcomeFromLog() {
+fs::path executableDir() {
+    std::error_code ec;
+    auto p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : p.parent_path();
+}
+
+// An environment variable that names a folder; the XDG ones count only when absolute.
+std::optional<fs::path> folderFromEnvironment(const char* name, bool absoluteOnly) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return std::nullopt;
+    fs::path p = v;
+    if (absoluteOnly && p.is_relative()) return std::nullopt;
+    return p;
+}
+
+} // namespace
+
+std::unique_ptr<Session> Session::start(SessionSetup s, std::string& error, int& exitCode) {
+    StartupProfile& profile = StartupProfile::run();
+    std::unique_ptr<Session> session(new Session);
+    if (s.captureLog) session->log_.emplace();
+    session->frontend_ = s.frontend ? std::move(s.frontend) : std::make_unique<eb::Frontend>();
+    session->engine_ = std::make_unique<eb::Engine>(eb::Engine::Options{s.content, s.data, s.seed});
+    eb::Engine& engine = *session->engine_;
+    registerGameTypes(engine);
+    eb::Statics::resetAll();
+    profile.step("engine and game types");
+    engine.prefs().open(s.data / "prefs.json");
+    profile.step("preferences");
+    exitCode = 1;
+    if (!engine.loadSettings(error)) return nullptr;
+    profile.step("settings");
+    // The start scene's first steps send events: the sink is in place before it.
+    if (s.analyticsQueue) {
+        session->analytics_.reset(
+            engine, eb::services::makeAnalyticsQueue(engine.settings(), s.data, s.analyticsServer));
+    } else {
+        auto recorder = std::make_unique<eb::services::RecordingAnalytics>();
+        session->recorded_ = recorder.get();
+        session->analytics_.reset(engine, std::move(recorder));
+    }
+    profile.step("analytics");
+    if (!engine.loadSceneList(error)) return nullptr;
+    profile.step("scene list");
+    if (engine.sceneList().empty()) {
+        error = (s.content / "scenes.json").string() + ": the scene list is empty";
+        return nullptr;
+    }
+    std::string first = s.scene.empty() ? engine.sceneList().front().name : s.scene;
+    if (engine.buildIndexOf(first) < 0) {
+        error = "no scene named \"" + first + "\" in the scene list";
+        exitCode = 2;
+        return nullptr;
+    }
+    if (first != engine.sceneList().front().name) loadKeptObjectsOfFirstScene(engine);
+    profile.step("first scene's kept objects");
+    if (!engine.loadSceneNow(first)) {
+        error = "the start scene \"" + first + "\" could not be loaded";
+        return nullptr;
+    }
+    profile.step("start scene");
+    session->ads_.reset(engine, makeAdService(engine, s.ads));
+    profile.step("ads");
+    return session;
+}
+
+Outcome Session::outcome() const {
     // A boss fight is won when the boss dies; its fall then plays out by itself.
-    if (eb::log::contains("The Level is Completed") || eb::log::contains("BOSS IS DEAD")) return Outcome::Won;
-    if (eb::log::contains("The Game is Over")) return Outcome::Lost;
+    if (logged("The Level is Completed") || logged("BOSS IS DEAD")) return Outcome::Won;
+    if (logged("The Game is Over")) return Outcome::Lost;
     return Outcome::Running;
+}
+
+GamePaths resolvePaths(const std::string& givenContent, const std::string& givenData) {
+    GamePaths p;
+    fs::path dir = executableDir();
+    if (!givenContent.empty())
+        p.content = givenContent;
+    else if (auto env = folderFromEnvironment("EB_CONTENT_DIR", false))
+        p.content = *env;
+    else if (fs::exists(dir.parent_path() / "share" / "emberball" / "scenes.json"))
+        p.content = dir.parent_path() / "share" / "emberball"; // installed: PREFIX/bin beside PREFIX/share
+    else {
+        // A build tree: content/ beside one of the folders above the program.
+        p.content = fs::current_path() / "content";
+        fs::path up = dir;
+        for (int level = 0; level < 4; ++level, up = up.parent_path())
+            if (fs::exists(up / "content" / "scenes.json")) {
+                p.content = up / "content";
+                break;
+            }
+    }
+    if (!givenData.empty())
+        p.data = givenData;
+    else if (auto xdg = folderFromEnvironment("XDG_DATA_HOME", true))
+        p.data = *xdg / "emberball";
+    else if (auto home = folderFromEnvironment("HOME", false))
+        p.data = *home / ".local" / "share" / "emberball";
+    else
+        p.data = fs::current_path() / "emberball-data";
+    // The game's own font when content carries it, else the system's copy.
+    const char* font = "DejaVuSans-Bold.ttf";
+    std::error_code ec;
+    p.font = fs::is_regular_file(p.content / "fonts" / font, ec)
+                 ? p.content / "fonts" / font
+                 : fs::path("/usr/share/fonts/truetype/dejavu") / font;
+    if (auto env = folderFromEnvironment("EB_MODULE_DIR", false))
+        p.modules = {*env};
+    else
+        p.modules = {dir, (dir / ".." / "lib" / "emberball").lexically_normal()};
+    return p;
 }

@@ -35,7 +35,8 @@ static_assert(SDLK_RETURN == eb::Input::kEnterKey && SDLK_KP_ENTER == eb::Input:
 
 class WindowFrontend : public eb::Frontend {
 public:
-    bool open(std::string& error, const std::string& frameTimes) {
+    bool open(std::string& error, const std::string& frameTimes, std::filesystem::path font) {
+        font_ = std::move(font);
         SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
         // A click that focuses the window is a click too.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -74,11 +75,7 @@ public:
 
     ~WindowFrontend() override {
         eb::PresentSystem::liveAudioForNewSystems = false;
-        // The engine usually goes first; if it is still there, it must stop drawing with us.
-        if (system_ && eb::Engine::exists() && eb::Engine::current().system<eb::PresentSystem>() == system_) {
-            system_->attachRenderer(nullptr);
-            system_->overlay = nullptr;
-        }
+        // The engine it drove is gone by now (the session takes it down first).
         for (auto* pad : pads_)
             SDL_GameControllerClose(pad);
         renderer_.shutdown();
@@ -162,11 +159,11 @@ private:
     void attach(eb::Engine& engine) {
         if (system_) return;
         StartupProfile& profile = StartupProfile::run();
+        engine_ = &engine;
         system_ = engine.system<eb::PresentSystem>();
         system_->attachRenderer(&renderer_);
         system_->overlay = [this](eb::DrawList& list) { drawOverlay(list); };
-        auto font = engine.options().contentDir / "fonts" / "DejaVuSans-Bold.ttf";
-        if (std::filesystem::exists(font)) renderer_.text().setFont(font);
+        if (!font_.empty()) renderer_.text().setFont(font_);
         profile.step("font");
         eb::installDeviceHandlers(engine.device(), *rumble_);
         auto icon = engine.options().contentDir / "Sprites" / "icon.png";
@@ -211,8 +208,8 @@ private:
             if (e.key.keysym.sym == SDLK_F3) overlayOn_ = !overlayOn_;
             // F4: the selected object's fields; Page Up / Page Down choose the object.
             if (e.key.keysym.sym == SDLK_F4) inspectorOn_ = !inspectorOn_;
-            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEDOWN) inspector_.step(eb::Engine::current(), 1);
-            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEUP) inspector_.step(eb::Engine::current(), -1);
+            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEDOWN) inspector_.step(*engine_, 1);
+            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEUP) inspector_.step(*engine_, -1);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A)
@@ -263,7 +260,7 @@ private:
     }
 
     void drawOverlay(eb::DrawList& list) {
-        if (inspectorOn_) inspector_.draw(list, eb::Engine::current(), window_.width(), window_.height());
+        if (inspectorOn_) inspector_.draw(list, *engine_, window_.width(), window_.height());
         if (!overlayOn_) return;
         const eb::FrameStats* stats = system_->lastStats();
         char text[256];
@@ -287,7 +284,9 @@ private:
     eb::Renderer renderer_;
     std::unique_ptr<eb::ControllerRumble> rumble_;
     std::vector<SDL_GameController*> pads_;
+    eb::Engine* engine_ = nullptr; // the one it drives, from the first pump
     eb::PresentSystem* system_ = nullptr;
+    std::filesystem::path font_;
     bool wasSuspended_ = false;
     bool overlayOn_ = false;
     bool inspectorOn_ = false;
@@ -303,8 +302,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error, const std::string& frameTimes) {
+std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error, const std::string& frameTimes,
+                                                 const std::filesystem::path& font) {
     auto f = std::make_unique<WindowFrontend>();
-    if (!f->open(error, frameTimes)) return nullptr;
+    if (!f->open(error, frameTimes, font)) return nullptr;
     return f;
 }

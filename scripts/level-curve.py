@@ -4,12 +4,12 @@ speed, what it brings, and its forgiveness (the share of 200 replays of its
 winning presses, each press moved -2..+2 frames, that still win). Writes the
 table into docs/levels.md between its markers and the plot docs/levels/curve.svg.
 
-    scripts/level-curve.py [--trials N]     (needs build/release/emberball)
+    scripts/level-curve.py [--trials N]     (needs build/release/eb-tune)
 """
 import argparse, concurrent.futures, json, os, re, subprocess, tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-EXE = os.environ.get("EMBERBALL", os.path.join(ROOT, "build/release/emberball"))
+EXE = os.environ.get("EB_TUNE", os.path.join(ROOT, "build/release/eb-tune"))
 TARGET = {1: 80, 2: 60, 3: 40, 4: 25}
 
 

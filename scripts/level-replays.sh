@@ -4,7 +4,7 @@
 #   scripts/level-replays.sh [N ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exe=${EMBERBALL:-build/release/emberball}
+exe=${EB_TUNE:-build/release/eb-tune}
 [ -x "$exe" ] || { echo "build $exe first" >&2; exit 2; }
 levels=("$@")
 [ ${#levels[@]} -gt 0 ] || levels=($(seq 1 39))
@@ -15,7 +15,7 @@ search() {
   # Enemies come at random: another seed may leave a gap the first did not.
   for seed in $n $((n + 100)) $((n + 200)); do
     if "$exe" --scene "Level $n" --seed "$seed" --autoplay "tests/replays/level$n.replay" \
-         --data-dir "$work/$n" --log-level off 2>"$work/$n.log"; then
+         --data-dir "$work/$n" 2>"$work/$n.log"; then
       echo "Level $n: seed $seed: $(tail -1 "$work/$n.log")"
       return
     fi

@@ -12,11 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<eb::Engine> start(const Replay& r, const fs::path& data, std::string& error) {
+std::unique_ptr<Session> start(const Replay& r, const fs::path& data, std::string& error) {
     fs::remove_all(data);
     fs::create_directories(data);
     int code = 0;
-    return startSession({fs::path(EB_SOURCE_DIR) / "content", data, r.seed, r.scene}, error, code);
+    return Session::start({fs::path(EB_SOURCE_DIR) / "content", data, r.seed, r.scene}, error, code);
 }
 
 } // namespace
@@ -35,10 +35,10 @@ static void BM_BossLevelHeadless(benchmark::State& state) {
     long long deathFrame = 0;
     {
         eb::log::startCapture();
-        auto engine = start(r, data, error);
-        for (long long f = 1; engine && f <= r.frames && !deathFrame; ++f) {
-            if (r.presses.count(f)) engine->input().pointerPressed = true;
-            engine->frame(static_cast<float>(r.dt));
+        auto session = start(r, data, error);
+        for (long long f = 1; session && f <= r.frames && !deathFrame; ++f) {
+            if (r.presses.count(f)) session->engine().input().pointerPressed = true;
+            session->engine().frame(static_cast<float>(r.dt));
             if (eb::log::contains("BOSS IS DEAD")) deathFrame = f;
         }
         eb::log::stopCapture();
@@ -52,14 +52,14 @@ static void BM_BossLevelHeadless(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(data);
         state.ResumeTiming();
-        auto engine = start(r, data, error);
-        if (!engine) {
+        auto session = start(r, data, error);
+        if (!session) {
             state.SkipWithError(error.c_str());
             break;
         }
         for (long long f = 1; f <= deathFrame; ++f) {
-            if (r.presses.count(f)) engine->input().pointerPressed = true;
-            engine->frame(static_cast<float>(r.dt));
+            if (r.presses.count(f)) session->engine().input().pointerPressed = true;
+            session->engine().frame(static_cast<float>(r.dt));
         }
         frames += deathFrame;
     }

@@ -28,14 +28,14 @@ static void BM_Level1Headless(benchmark::State& state) {
         fs::create_directories(data);
         state.ResumeTiming();
         int code = 0;
-        auto engine = startSession({root / "content", data, r.seed, r.scene}, error, code);
-        if (!engine) {
+        auto session = Session::start({root / "content", data, r.seed, r.scene}, error, code);
+        if (!session) {
             state.SkipWithError(error.c_str());
             break;
         }
         for (long long f = 1; f <= r.frames; ++f) {
-            if (r.presses.count(f)) engine->input().pointerPressed = true;
-            engine->frame(static_cast<float>(r.dt));
+            if (r.presses.count(f)) session->engine().input().pointerPressed = true;
+            session->engine().frame(static_cast<float>(r.dt));
         }
         frames += r.frames;
     }

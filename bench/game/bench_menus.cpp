@@ -18,19 +18,19 @@ static void BM_MenuSceneLoad(benchmark::State& state) {
     eb::log::setLevel(eb::LogLevel::Off);
     std::string error;
     int code = 0;
-    auto engine = startSession({root / "content", data, 1, "Start"}, error, code);
-    if (!engine) {
+    auto session = Session::start({root / "content", data, 1, "Start"}, error, code);
+    if (!session) {
         state.SkipWithError(error.c_str());
         return;
     }
     for (auto _ : state) {
-        if (!engine->loadSceneNow("MainMenuW1")) {
+        if (!session->engine().loadSceneNow("MainMenuW1")) {
             state.SkipWithError("MainMenuW1 did not load");
             break;
         }
-        engine->frame(1.0f / 60);
+        session->engine().frame(1.0f / 60);
     }
-    engine.reset();
+    session.reset();
     fs::remove_all(data);
 }
 BENCHMARK(BM_MenuSceneLoad)->Unit(benchmark::kMillisecond);

@@ -8,8 +8,8 @@
 #include "platform/core/log.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <filesystem>
 #include <unistd.h>
 
@@ -35,16 +35,16 @@ static void BM_FeverShareOfTheRecordedWins(benchmark::State& state) {
             fs::create_directories(data);
             int code = 0;
             eb::log::startCapture();
-            auto engine = startSession({root / "content", data, r.seed, r.scene}, error, code);
-            if (!engine) {
+            auto session = Session::start({root / "content", data, r.seed, r.scene}, error, code);
+            if (!session) {
                 eb::log::stopCapture();
                 state.SkipWithError(error.c_str());
                 return;
             }
             long long burning = 0, played = 0;
             for (long long f = 1; f <= r.frames && eb::log::count("The Level is Completed") == 0; ++f) {
-                if (r.presses.count(f)) engine->input().pointerPressed = true;
-                engine->frame(static_cast<float>(r.dt));
+                if (r.presses.count(f)) session->engine().input().pointerPressed = true;
+                session->engine().frame(static_cast<float>(r.dt));
                 ++played;
                 burning += FeverActivator::setFeveractive;
             }

@@ -19,18 +19,18 @@ AdService::AdService() {
 }
 
 void AdService::Initialize() {
-    ads().initialize(androidGameID, testMode);
+    ads(*this).initialize(androidGameID, testMode);
 }
 
 void AdService::DisplayNonRewardedAd() {
     // Every game over counts towards the cap, filled or not.
     const bool uncapped = interstitialCap::countGameOver();
-    if (!uncapped || !ads().isReady(placementID_NonRewarded)) {
+    if (!uncapped || !ads(*this).isReady(placementID_NonRewarded)) {
         eb::log::warning("Placement <" + placementID_NonRewarded + "> not ready to display.");
         return;
     }
-    if (auto content = ads().placementContent(placementID_NonRewarded)) {
-        ads().show(*content);
+    if (auto content = ads(*this).placementContent(placementID_NonRewarded)) {
+        ads(*this).show(*content);
         interstitialCap::shown();
         return;
     }
@@ -43,22 +43,22 @@ void AdService::DisplayRewardedAd() {
 
 eb::Routine AdService::WaitAndDisplayRewardedAd() {
     // Tested now and then once per frame, with no time limit.
-    while (!ads().isReady(placementID_Rewarded))
+    while (!ads(*this).isReady(placementID_Rewarded))
         co_await eb::NextFrame{};
     showRewarded();
 }
 
 void AdService::showRewarded() {
-    if (auto content = ads().placementContent(placementID_Rewarded)) {
-        ads().setCallbackPlayerId(*content, callbackPlayerId);
+    if (auto content = ads(*this).placementContent(placementID_Rewarded)) {
+        ads(*this).setCallbackPlayerId(*content, callbackPlayerId);
         // The finish may come after this object has gone from its scene; the slot keeps it callable.
         eb::Keep<AdService> self(this);
-        ads().show(*content, [self](ShowResult result) { self->RewardCallback(result); });
+        ads(*this).show(*content, [self](ShowResult result) { self->RewardCallback(result); });
     } else {
         eb::log::warning("Placement Content Returned Null");
     }
     if (!customEventParams.contains("Revive_Content")) customEventParams["Revive_Content"] = false;
-    auto result = eb::services::analytics().send("ad_start", adEventParams());
+    auto result = eb::services::analytics(*this).send("ad_start", adEventParams());
     eb::log::info(std::string("Rewarded Event Result ") + eb::services::toString(result));
 }
 
@@ -74,7 +74,7 @@ void AdService::RewardCallback(ShowResult result) {
         auto* manager = eb::engine().findObjectOfType<GameManager>();
         if (!manager) return;
         manager->ContinueGame();
-        auto sent = eb::services::analytics().send("ad_complete", adEventParams());
+        auto sent = eb::services::analytics(*this).send("ad_complete", adEventParams());
         eb::log::info(std::string("Event Result ") + eb::services::toString(sent));
         eb::log::info("Rewards for everyone");
         break;

@@ -5,7 +5,7 @@
 
 namespace GameServices {
 void AnalyticService::Initialize() {
-    eb::services::analytics().send("game_start", nlohmann::json::object());
+    eb::services::analytics(*this).send("game_start", nlohmann::json::object());
     eb::log::info("Analytics Service Manager iS ON");
 }
 } // namespace GameServices

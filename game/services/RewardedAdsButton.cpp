@@ -24,23 +24,23 @@ void RewardedAdsButton::start() {
         showAd.op = "ShowAd";
         adButton->onClick.push_back(std::move(showAd));
     }
-    if (ads().isSupported()) ads().initialize(gameId, false);
+    if (ads(*this).isSupported()) ads(*this).initialize(gameId, false);
     if (label) caption_ = label->text;
 }
 
 void RewardedAdsButton::update() {
-    const bool capped = ads().houseFilled(placementId) && houseRewards::capped();
-    if (adButton) adButton->interactable = !capped && ads().isReady(placementId);
+    const bool capped = ads(*this).houseFilled(placementId) && houseRewards::capped();
+    if (adButton) adButton->interactable = !capped && ads(*this).isReady(placementId);
     if (label) label->text = capped ? cappedText : caption_;
 }
 
 void RewardedAdsButton::ShowAd() {
-    houseShow_ = ads().houseFilled(placementId);
+    houseShow_ = ads(*this).houseFilled(placementId);
     if (houseShow_ && houseRewards::capped()) return;
-    auto content = ads().placementContent(placementId);
+    auto content = ads(*this).placementContent(placementId);
     if (!content) return;
     eb::Keep<RewardedAdsButton> self(this);
-    ads().show(*content, [self](ShowResult result) { self->HandleShowResult(result); });
+    ads(*this).show(*content, [self](ShowResult result) { self->HandleShowResult(result); });
 }
 
 void RewardedAdsButton::HandleShowResult(ShowResult result) {

@@ -11,7 +11,24 @@ namespace eb {
 
 namespace {
 Engine* g_current = nullptr;
+// Every engine alive, oldest first: the current one falls back to the newest.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> all;
+    return all;
+}
 } // namespace
+
+Engine& engineOf(const Component& c) {
+    SceneObject* o = c.object();
+    return o && o->engine() ? *o->engine() : Engine::current();
+}
+
+Engine::Use::Use(Engine& engine) : previous_(g_current) {
+    g_current = &engine;
+}
+Engine::Use::~Use() {
+    g_current = previous_;
+}
 
 // A faulty behaviour must not take the frame down with it.
 void logHookFailure(const Component* c, const char* hook, const char* what) {
@@ -39,19 +56,19 @@ void Routine::promise_type::unhandled_exception() {
 // ---------------------------------------------------------------- Behaviour
 
 void Behaviour::invoke(std::string_view operation, float delaySeconds) {
-    Engine::current().invoke(this, operation, delaySeconds);
+    engineOf(*this).invoke(this, operation, delaySeconds);
 }
 void Behaviour::cancelInvoke() {
-    Engine::current().cancelInvokes(this);
+    engineOf(*this).cancelInvokes(this);
 }
 void Behaviour::startRoutine(Routine&& routine) {
-    Engine::current().startRoutine(this, std::move(routine));
+    engineOf(*this).startRoutine(this, std::move(routine));
 }
 bool Behaviour::startRoutine(std::string_view name) {
-    return Engine::current().startRoutine(this, name);
+    return engineOf(*this).startRoutine(this, name);
 }
 void Behaviour::stopAllRoutines() {
-    Engine::current().stopRoutines(this);
+    engineOf(*this).stopRoutines(this);
 }
 
 // ---------------------------------------------------------------- SceneObject
@@ -91,12 +108,17 @@ Engine::Engine(Options options)
     : options_(std::move(options)), random_(options_.seed), scenes_(options_.contentDir), scheduler_(time_) {
     loader_ = std::make_unique<ContentLoader>(*this);
     g_current = this;
+    liveEngines().push_back(this);
 }
 
 Engine::~Engine() {
-    shutdown();
-    systems_.clear();
-    if (g_current == this) g_current = nullptr;
+    {
+        Use use(*this);
+        shutdown();
+        systems_.clear();
+    }
+    std::erase(liveEngines(), this);
+    if (g_current == this) g_current = liveEngines().empty() ? nullptr : liveEngines().back();
 }
 
 Engine& Engine::current() {
@@ -111,6 +133,7 @@ bool Engine::exists() {
 }
 
 bool Engine::loadSceneNow(std::string_view name) {
+    Use use(*this);
     const SceneEntry* listed = scenes_.listed(name);
     if (!listed) return false;
     SceneEntry entry = *listed; // the load may replace the list
@@ -128,6 +151,7 @@ bool Engine::loadSceneNow(std::string_view name) {
 
 bool Engine::loadSceneFromJson(const Json& scene, const std::string& name, int buildIndex,
                                const std::string& file) {
+    Use use(*this);
     return enterScene([&](auto& built, Json& settings) { loader_->buildScene(scene, file, built, settings); },
                       name, buildIndex);
 }
@@ -173,6 +197,7 @@ void Engine::registerObject(const std::shared_ptr<SceneObject>& o) {
 }
 
 SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) {
+    Use use(*this);
     auto o = std::make_shared<SceneObject>(name);
     registerObject(o);
     if (parent) {
@@ -185,6 +210,7 @@ SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) 
 
 SceneObject* Engine::spawn(const TemplateRef& t, const Vec3& position, const Quat& rotation,
                            SceneObject* parent) {
+    Use use(*this);
     if (!t) {
         log::error("Cannot spawn: no template given");
         return nullptr;
@@ -433,6 +459,7 @@ void Engine::endOfFrame() {
 }
 
 void Engine::frame(float realDeltaSeconds) {
+    Use use(*this);
     ++time_.frameCount;
     float real = std::clamp(realDeltaSeconds, 0.0f, kMaxFrameSeconds);
     time_.unscaledDeltaTime = real;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace eb {
@@ -95,9 +96,11 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine of this process (one at a time).
+    // The engine whose frame, scene load or spawn is running; outside of those
+    // the one made last. Two engines side by side each run as the current one.
     static Engine& current();
     static bool exists();
+    class Use; // makes an engine the current one for a scope
 
     TypeRegistry& types() { return types_; }
     Time& time() { return time_; }
@@ -118,6 +121,19 @@ public:
         for (auto& s : systems_)
             if (auto* p = dynamic_cast<T*>(s.get())) return p;
         return nullptr;
+    }
+
+    // ---- Services a run lends its engine (ads, analytics) ----
+    // Looked up by their interface; the run owns them (see Lent below).
+    template <class T> T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    template <class T> void lendService(T* service) {
+        if (service)
+            services_[std::type_index(typeid(T))] = service;
+        else
+            services_.erase(std::type_index(typeid(T)));
     }
 
     SceneManager& scenes() { return scenes_; }
@@ -238,6 +254,7 @@ private:
     std::vector<std::unique_ptr<System>> systems_;
     SceneManager scenes_;
     Scheduler scheduler_;
+    std::unordered_map<std::type_index, void*> services_;
 
     std::vector<std::shared_ptr<SceneObject>> objects_;
     std::uint32_t nextId_ = 1;
@@ -251,6 +268,52 @@ private:
     };
     std::vector<DelayedRemoval> delayedRemovals_;
 };
+
+class Engine::Use {
+public:
+    explicit Use(Engine& engine);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+private:
+    Engine* previous_;
+};
+
+// A service owned by its holder and lent to an engine while it lives: the
+// engine finds it by the interface T until the holder goes, then no longer.
+// The engine must outlive the holder.
+template <class T> class Lent {
+public:
+    Lent() = default;
+    Lent(Engine& engine, std::unique_ptr<T> service) { reset(engine, std::move(service)); }
+    ~Lent() { reset(); }
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+
+    void reset(Engine& engine, std::unique_ptr<T> service) {
+        reset();
+        engine_ = &engine;
+        service_ = std::move(service);
+        engine.lendService<T>(service_.get());
+    }
+    // Taken back from the engine before it is destroyed, so nothing reaches a dead service.
+    void reset() {
+        if (engine_ && engine_->service<T>() == service_.get()) engine_->lendService<T>(nullptr);
+        engine_ = nullptr;
+        service_.reset();
+    }
+    T* get() const { return service_.get(); }
+    T* operator->() const { return service_.get(); }
+    explicit operator bool() const { return service_ != nullptr; }
+
+private:
+    Engine* engine_ = nullptr;
+    std::unique_ptr<T> service_;
+};
+
+// The engine a component's object lives in; the current one before it has an object.
+Engine& engineOf(const Component& c);
 
 // Short-hands for behaviours.
 inline Engine& engine() {

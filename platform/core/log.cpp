@@ -1,16 +1,18 @@
 #include "platform/core/log.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace eb::log {
 namespace {
 std::atomic<LogLevel> g_level{LogLevel::Info};
-std::atomic<bool> g_capture{false};
-std::vector<LogLine> g_lines;
 // Service workers log too; one line at a time.
 std::mutex g_mutex;
+std::vector<Capture*> g_captures;
+std::unique_ptr<Capture> g_testCapture;
 const char* prefix(LogLevel l) {
     switch (l) {
     case LogLevel::Info:
@@ -27,7 +29,8 @@ const char* prefix(LogLevel l) {
 
 void write(LogLevel level, std::string_view text) {
     std::lock_guard lock(g_mutex);
-    if (g_capture) g_lines.push_back({level, std::string(text)});
+    for (Capture* c : g_captures)
+        c->lines_.push_back({level, std::string(text)});
     if (level >= g_level && level != LogLevel::Off)
         std::fprintf(stderr, "[%s] %.*s\n", prefix(level), static_cast<int>(text.size()), text.data());
 }
@@ -59,23 +62,35 @@ bool parseLevel(std::string_view name, LogLevel& out) {
         return false;
     return true;
 }
-void startCapture() {
+Capture::Capture() {
     std::lock_guard lock(g_mutex);
-    g_lines.clear();
-    g_capture = true;
+    g_captures.push_back(this);
+}
+Capture::~Capture() {
+    std::lock_guard lock(g_mutex);
+    std::erase(g_captures, this);
+}
+int Capture::count(std::string_view text) const {
+    std::lock_guard lock(g_mutex);
+    return static_cast<int>(
+        std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
+}
+
+void startCapture() {
+    g_testCapture.reset();
+    g_testCapture = std::make_unique<Capture>();
 }
 void stopCapture() {
-    g_capture = false;
+    // The lines stay readable until the next start.
+    std::lock_guard lock(g_mutex);
+    std::erase(g_captures, g_testCapture.get());
 }
 const std::vector<LogLine>& captured() {
-    return g_lines;
+    static const std::vector<LogLine> none;
+    return g_testCapture ? g_testCapture->lines() : none;
 }
 int count(std::string_view text) {
-    std::lock_guard lock(g_mutex);
-    int n = 0;
-    for (auto& l : g_lines)
-        if (l.text == text) ++n;
-    return n;
+    return g_testCapture ? g_testCapture->count(text) : 0;
 }
 bool contains(std::string_view text) {
     return count(text) > 0;

@@ -26,7 +26,26 @@ LogLevel level();
 // Parses "info", "warning", "error", "off".
 bool parseLevel(std::string_view name, LogLevel& out);
 
-// While capturing, every line is also kept in memory.
+// Keeps every line written while it lives, each capture its own copy: a run
+// that reads what its game said owns one (two runs side by side, two captures).
+class Capture {
+public:
+    Capture();
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+    // Number of lines whose text equals `text` exactly.
+    int count(std::string_view text) const;
+    bool contains(std::string_view text) const { return count(text) > 0; }
+    // Not guarded: read while no worker logs.
+    const std::vector<LogLine>& lines() const { return lines_; }
+
+private:
+    friend void write(LogLevel, std::string_view);
+    std::vector<LogLine> lines_;
+};
+
+// The tests' capture: while capturing, every line is also kept in memory.
 void startCapture();
 void stopCapture();
 const std::vector<LogLine>& captured();

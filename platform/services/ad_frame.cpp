@@ -12,7 +12,7 @@ constexpr int kEscapeKey = 27, kBackKey = (1 << 30) | 270;
 } // namespace
 
 bool presentAdFrame(Engine& engine, float realSeconds) {
-    AdService& service = ads();
+    AdService& service = ads(engine);
     if (!service.presenting()) return false;
     Input& in = engine.input();
     PresentSystem* present = engine.system<PresentSystem>();

@@ -19,29 +19,39 @@ const char* toString(ShowResult result) {
 }
 
 namespace {
-std::unique_ptr<AdService>& slot() {
-    static std::unique_ptr<AdService> service = std::make_unique<ScriptedAds>();
-    return service;
-}
+// What an engine without an ad service sees: nothing is ever ready. It holds
+// no state, so every such engine may share it.
+class NoAds final : public AdService {
+public:
+    void initialize(const std::string&, bool) override {}
+    bool isSupported() const override { return true; }
+    bool isReady(const std::string&) override { return false; }
+    std::optional<PlacementContent> placementContent(const std::string&) override { return std::nullopt; }
+    void setCallbackPlayerId(PlacementContent& content, const std::string& playerId) override {
+        content.callbackPlayerId = playerId;
+    }
+    void show(const PlacementContent&, ShowFinish) override {}
+    void tick(float) override {}
+};
 
 class AdsSystem final : public System {
 public:
     explicit AdsSystem(Engine& engine) : engine_(engine) {}
-    void onFrameStart() override { ads().tick(engine_.time().unscaledDeltaTime); }
+    void onFrameStart() override { ads(engine_).tick(engine_.time().unscaledDeltaTime); }
 
 private:
     Engine& engine_;
 };
 } // namespace
 
-AdService& ads() {
-    return *slot();
+AdService& ads(Engine& engine) {
+    static NoAds none;
+    AdService* lent = engine.service<AdService>();
+    return lent ? *lent : none;
 }
 
-std::unique_ptr<AdService> installAds(std::unique_ptr<AdService> service) {
-    auto previous = std::move(slot());
-    slot() = service ? std::move(service) : std::make_unique<ScriptedAds>();
-    return previous;
+AdService& ads(const Component& component) {
+    return ads(engineOf(component));
 }
 
 void addAdsSystem(Engine& engine) {

@@ -13,6 +13,7 @@
 namespace eb {
 struct DrawList;
 class Engine;
+class Component;
 } // namespace eb
 
 namespace eb::services {
@@ -68,11 +69,11 @@ public:
     virtual void shutdown() {}
 };
 
-// The service every caller uses. Never null: a scripted one that never fills
-// until the game's start-up installs another.
-AdService& ads();
-// Installs a service (null puts the default back) and returns the one it replaced.
-std::unique_ptr<AdService> installAds(std::unique_ptr<AdService> service);
+// The ad service the engine's run lent it (eb::Lent<AdService>). Never
+// missing: without one, a service that is never ready and shows nothing.
+AdService& ads(Engine& engine);
+// The one of the engine the component runs in.
+AdService& ads(const Component& component);
 
 // One recorded call of the scripted service.
 struct AdCall {

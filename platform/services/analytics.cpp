@@ -1,26 +1,16 @@
 #include "platform/services/analytics.hpp"
 
+#include "platform/core/engine.hpp"
+
 namespace eb::services {
 
 namespace {
-std::vector<AnalyticsEvent>& recorded() {
-    static std::vector<AnalyticsEvent> events;
-    return events;
-}
-
-class RecordingSink final : public AnalyticsSink {
+class NoAnalytics final : public AnalyticsSink {
 public:
-    AnalyticsResult send(const std::string& name, const nlohmann::json& params) override {
-        if (name.empty() || !(params.is_object() || params.is_null())) return AnalyticsResult::InvalidEvent;
-        recorded().push_back({name, params.is_null() ? nlohmann::json::object() : params});
-        return AnalyticsResult::Ok;
+    AnalyticsResult send(const std::string&, const nlohmann::json&) override {
+        return AnalyticsResult::Disabled;
     }
 };
-
-std::unique_ptr<AnalyticsSink>& slot() {
-    static std::unique_ptr<AnalyticsSink> sink = std::make_unique<RecordingSink>();
-    return sink;
-}
 } // namespace
 
 const char* toString(AnalyticsResult result) {
@@ -37,21 +27,20 @@ const char* toString(AnalyticsResult result) {
     return "Unknown";
 }
 
-AnalyticsSink& analytics() {
-    return *slot();
+AnalyticsSink& analytics(Engine& engine) {
+    static NoAnalytics none;
+    AnalyticsSink* lent = engine.service<AnalyticsSink>();
+    return lent ? *lent : none;
 }
 
-std::unique_ptr<AnalyticsSink> installAnalytics(std::unique_ptr<AnalyticsSink> sink) {
-    auto previous = std::move(slot());
-    slot() = sink ? std::move(sink) : std::make_unique<RecordingSink>();
-    return previous;
+AnalyticsSink& analytics(const Component& component) {
+    return analytics(engineOf(component));
 }
 
-const std::vector<AnalyticsEvent>& recordedAnalytics() {
-    return recorded();
-}
-void clearRecordedAnalytics() {
-    recorded().clear();
+AnalyticsResult RecordingAnalytics::send(const std::string& name, const nlohmann::json& params) {
+    if (name.empty() || !(params.is_object() || params.is_null())) return AnalyticsResult::InvalidEvent;
+    events_.push_back({name, params.is_null() ? nlohmann::json::object() : params});
+    return AnalyticsResult::Ok;
 }
 
 } // namespace eb::services

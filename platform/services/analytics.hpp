@@ -1,13 +1,17 @@
 #pragma once
 // Analytics events leave the game through one sink. send() returns at once;
-// the durable queue and the upload run elsewhere. The default sink records
-// what it is sent (tests assert on it); the game's start-up installs the real
-// one.
+// the durable queue and the upload run elsewhere. The game's session lends
+// the real sink to its engine; tests lend a recording one.
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace eb {
+class Engine;
+class Component;
+} // namespace eb
 
 namespace eb::services {
 
@@ -26,13 +30,21 @@ public:
     virtual AnalyticsResult send(const std::string& name, const nlohmann::json& params) = 0;
 };
 
-// The sink every sender uses. Never null: a recording sink until one is installed.
-AnalyticsSink& analytics();
-// Installs a sink (null puts the recording sink back) and returns the one it replaced.
-std::unique_ptr<AnalyticsSink> installAnalytics(std::unique_ptr<AnalyticsSink> sink);
+// The sink the engine's run lent it (eb::Lent<AnalyticsSink>). Never
+// missing: without one, a sink that takes nothing (Disabled).
+AnalyticsSink& analytics(Engine& engine);
+// The one of the engine the component runs in.
+AnalyticsSink& analytics(const Component& component);
 
-// What the recording sink has been sent since the last clear.
-const std::vector<AnalyticsEvent>& recordedAnalytics();
-void clearRecordedAnalytics();
+// Keeps what it is sent, for tests and tools to read.
+class RecordingAnalytics final : public AnalyticsSink {
+public:
+    AnalyticsResult send(const std::string& name, const nlohmann::json& params) override;
+    const std::vector<AnalyticsEvent>& events() const { return events_; }
+    void clear() { events_.clear(); }
+
+private:
+    std::vector<AnalyticsEvent> events_;
+};
 
 } // namespace eb::services

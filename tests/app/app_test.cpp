@@ -68,6 +68,23 @@ TEST(AppOptions, GoodArgumentsParse) {
     EXPECT_NE(usageText().find("--press-at F1,F2..  pointer presses"), std::string::npos) << usageText();
 }
 
+TEST(AppOptions, HelpListsThePlayersOptionsFirstAndDevelopersApart) {
+    std::string help = usageText();
+    auto developer = help.find("Developer options:");
+    ASSERT_NE(developer, std::string::npos) << help;
+    for (const char* player : {"--data-dir DIR", "--log-level LEVEL", "-h,--help"})
+        EXPECT_LT(help.find(player), developer) << player;
+    for (const char* tool :
+         {"--dump-prefs", "--dump-ui", "--startup-profile", "--frame-times", "--ads RESULT",
+          "--ads-ready-after", "--tap-at", "--press-at", "--headless", "--replay"}) {
+        auto at = help.find(tool);
+        EXPECT_NE(at, std::string::npos) << tool;
+        EXPECT_GT(at, developer) << tool;
+    }
+    for (const char* gone : {"--autoplay", "--forgiveness", "--centre", "--trials", "--min-forgiveness"})
+        EXPECT_EQ(help.find(gone), std::string::npos) << gone << " belongs to eb-tune";
+}
+
 TEST(AppOptions, BadArgumentsNameTheProblem) {
     const BadArgs cases[] = {
         {{"--frames"}, "--frames needs a value"},
@@ -85,6 +102,9 @@ TEST(AppOptions, BadArgumentsNameTheProblem) {
         {{"--tap-at", "2:1280,5"}, "outside the 1280x720 screen"},
         {{"--tap-at", "2:5,-1"}, "outside the 1280x720 screen"},
         {{"--fly"}, "unknown argument \"--fly\""},
+        // The level-tuning modes are eb-tune's.
+        {{"--autoplay", "x.replay"}, "unknown argument \"--autoplay\""},
+        {{"--centre", "x.replay"}, "unknown argument \"--centre\""},
         {{"--record", "a", "--replay", "b"}, "cannot be used together"},
         {{"--screenshot", "x.png"}, "--screenshot needs --frames"},
         {{"--dt", "1e-300"}, "--dt: \"1e-300\" is not a frame time in seconds (1e-4 to 1)"},

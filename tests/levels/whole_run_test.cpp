@@ -2,13 +2,13 @@
 // splash, start, world menus and intros and plays every level in turn with its
 // committed winning presses, restarting a level it loses, then beats the final
 // boss and reaches the credits.
-#include "app/autoplay.hpp"
 #include "app/replay.hpp"
 #include "app/session.hpp"
 #include "game/core/GameManager.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/scene/present_system.hpp"
+#include "tools/levels/autoplay.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -71,9 +71,9 @@ TEST(WholeRun, FromAFreshInstallEveryLevelIsWonInTurn) {
     eb::log::startCapture();
     std::string error;
     int code = 0;
-    auto engine = startSession({root / "content", data, 1, ""}, error, code);
-    ASSERT_TRUE(engine) << error;
-    eb::Engine& e = *engine;
+    auto session = Session::start({root / "content", data, 1, ""}, error, code);
+    ASSERT_TRUE(session) << error;
+    eb::Engine& e = session->engine();
     const float dt = 1.0f / 60;
 
     std::vector<int> won;
@@ -166,7 +166,7 @@ TEST(WholeRun, FromAFreshInstallEveryLevelIsWonInTurn) {
     EXPECT_EQ(eb::log::count("BOSS IS DEAD"), 1);
     RecordProperty("restarts", restarts);
     RecordProperty("tries", tries);
-    engine.reset();
+    session.reset();
     eb::log::stopCapture();
     fs::remove_all(data);
 }

@@ -74,10 +74,12 @@ protected:
         base = local.url(""); // no trailing slash
         answer = ebtest::inlineVast(base, "00:00:01", "00:00:02");
         media = png;
-        eb::services::clearRecordedAnalytics();
+        auto r = std::make_unique<eb::services::RecordingAnalytics>();
+        recorded = r.get();
+        analytics.reset(h.engine(), std::move(r));
     }
     void TearDown() override {
-        installAds(nullptr);
+        lent.reset(); // its workers stop before the server does
         LocalServerTest::TearDown();
     }
 
@@ -93,7 +95,7 @@ protected:
         c.trackerRetryDelay = 5ms;
         auto ads = std::make_unique<VastAds>(std::move(c));
         VastAds* raw = ads.get();
-        installAds(std::move(ads));
+        lent.reset(h.engine(), std::move(ads));
         return raw;
     }
     std::string vastUrl() { return base + "/vast/{placement}?g={gameId}&u={playerId}&t={testMode}"; }
@@ -144,6 +146,10 @@ protected:
     }
 
     ebtest::Harness h;
+    // Lent to the harness's engine, and taken back before it goes.
+    eb::Lent<eb::services::AdService> lent;
+    eb::Lent<eb::services::AnalyticsSink> analytics;
+    eb::services::RecordingAnalytics* recorded = nullptr;
     std::mutex mutex;
     std::vector<std::string> hits;
     std::map<std::string, std::string> routes;
@@ -192,7 +198,7 @@ TEST_F(VastAdsTest, ALostLevelContinuesThroughAFinishedRewardedAdWithItsTrackers
     EXPECT_EQ(h.logCount("The Game is Continiung"), 1);
     EXPECT_FLOAT_EQ(DestroyByContact2::FeverCount, 6.0f);
     std::vector<std::string> names;
-    for (auto& e : recordedAnalytics())
+    for (auto& e : recorded->events())
         names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"game_start", "ad_start", "ad_complete"}));
 

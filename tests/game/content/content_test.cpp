@@ -1,6 +1,5 @@
 // The game's own content loads with the real types: every scene in the scene
 // list, and every template, without a single error.
-#include "app/autoplay.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/core/StarPickup.hpp"
 #include "game/core/names.hpp"
@@ -13,6 +12,7 @@
 #include "platform/physics/physics.hpp"
 #include "platform/scene/components.hpp"
 #include "tests/support/harness.hpp"
+#include "tools/levels/autoplay.hpp"
 
 #include <gtest/gtest.h>
 

@@ -24,20 +24,20 @@ TEST(FinalBossRun, RecordedWinReachesTheCreditsWithTheBossLevelStored) {
     eb::log::setLevel(eb::LogLevel::Off);
     eb::log::startCapture();
     int code = 0;
-    auto engine = startSession({fs::path(EB_SOURCE_DIR) / "content", data, r.seed, r.scene}, error, code);
-    ASSERT_TRUE(engine) << error;
-    std::vector<std::string> scenes{engine->sceneName()};
+    auto session = Session::start({fs::path(EB_SOURCE_DIR) / "content", data, r.seed, r.scene}, error, code);
+    ASSERT_TRUE(session) << error;
+    std::vector<std::string> scenes{session->engine().sceneName()};
     for (long long f = 1; f <= r.frames; ++f) {
-        if (r.presses.count(f)) engine->input().pointerPressed = true;
-        engine->frame(static_cast<float>(r.dt));
-        if (engine->sceneName() != scenes.back()) scenes.push_back(engine->sceneName());
+        if (r.presses.count(f)) session->engine().input().pointerPressed = true;
+        session->engine().frame(static_cast<float>(r.dt));
+        if (session->engine().sceneName() != scenes.back()) scenes.push_back(session->engine().sceneName());
     }
     EXPECT_EQ(scenes, (std::vector<std::string>{"Level 40 Anim", "Level 40 Anim Death Scene", "EndCredits"}));
     EXPECT_EQ(eb::log::count("BOSS IS DEAD"), 1);
     EXPECT_EQ(eb::log::count("Boss Has Exploded"), 1);
     EXPECT_EQ(eb::log::count("The Game is Over"), 0);
-    EXPECT_EQ(engine->prefs().getString("CurrentLevel"), "Level 40 Anim");
-    engine.reset();
+    EXPECT_EQ(session->engine().prefs().getString("CurrentLevel"), "Level 40 Anim");
+    session.reset();
     eb::log::stopCapture();
     fs::remove_all(data);
 }

@@ -23,18 +23,18 @@ protected:
     }
     void TearDown() override { eb::log::stopCapture(); }
     // Runs like `emberball --replay`: same start-up, same frames, same presses.
-    std::unique_ptr<eb::Engine> run(const Replay& r) {
+    std::unique_ptr<Session> run(const Replay& r) {
         std::string error;
         int code = 0;
-        auto engine = startSession({ebtest::gameContentDir(), data, r.seed, r.scene}, error, code);
-        EXPECT_TRUE(engine) << error;
-        if (!engine) return engine;
+        auto session = Session::start({ebtest::gameContentDir(), data, r.seed, r.scene}, error, code);
+        EXPECT_TRUE(session) << error;
+        if (!session) return session;
         for (long long f = 1; f <= r.frames; ++f) {
-            if (r.presses.count(f)) engine->input().pointerPressed = true;
-            engine->frame(static_cast<float>(r.dt));
+            if (r.presses.count(f)) session->engine().input().pointerPressed = true;
+            session->engine().frame(static_cast<float>(r.dt));
         }
-        engine->prefs().flush();
-        return engine;
+        session->engine().prefs().flush();
+        return session;
     }
 };
 
@@ -47,11 +47,11 @@ TEST_F(LevelOneRun, RecordedWinCompletesTheLevelFromAFreshDataFolder) {
     std::string error;
     ASSERT_TRUE(Replay::parse(*text, r, error)) << error;
     ASSERT_EQ(r.scene, "Level 1");
-    auto engine = run(r);
-    ASSERT_TRUE(engine);
+    auto session = run(r);
+    ASSERT_TRUE(session);
     EXPECT_EQ(eb::log::count("The Level is Completed"), 1);
     EXPECT_EQ(eb::log::count("The Game is Over"), 0);
-    EXPECT_EQ(engine->prefs().getString("CurrentLevel"), "Level 2");
+    EXPECT_EQ(session->engine().prefs().getString("CurrentLevel"), "Level 2");
 }
 
 // "Level 1" waits for a first tap at its first gap (the tap lesson); the next level does not.
@@ -60,12 +60,12 @@ TEST_F(LevelOneRun, LeftAloneTheSecondLevelIsLostOnce) {
     r.scene = "Level 2";
     r.seed = 1;
     r.frames = 60 * 40;
-    auto engine = run(r);
-    ASSERT_TRUE(engine);
+    auto session = run(r);
+    ASSERT_TRUE(session);
     EXPECT_EQ(eb::log::count("The Game is Over"), 1);
     EXPECT_EQ(eb::log::count("The Level is Completed"), 0);
     eb::SceneObject* panel = nullptr;
-    for (auto& o : engine->objects())
+    for (auto& o : session->engine().objects())
         if (o->name() == "GameOverPanel") panel = o.get();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->activeInHierarchy());

@@ -12,6 +12,7 @@
 #include "platform/services/ads.hpp"
 #include "platform/services/analytics.hpp"
 #include "tests/game/core/fixtures.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 using eb::Json;
 using eb::services::ScriptedAds;
 using ebtest::Harness;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -40,14 +42,16 @@ Json levelScene() {
                       fx::object("Progress"), fx::object("Wind")});
 }
 
-// Installs a scripted ad service for one test and puts the default back after it.
+// Lends the test's engine a scripted ad service and a recording analytics sink.
 class ServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto s = std::make_unique<ScriptedAds>(ScriptedAds::Mode::Finished, 0.5f);
         scripted = s.get();
-        eb::services::installAds(std::move(s));
-        eb::services::clearRecordedAnalytics();
+        ads.reset(h.engine(), std::move(s));
+        auto r = std::make_unique<eb::services::RecordingAnalytics>();
+        recorded = r.get();
+        analytics.reset(h.engine(), std::move(r));
         h.engine().settings() = {{"androidGameID", "1234567"},
                                  {"iOSGameID", "7654321"},
                                  {"adCallbackPlayerId", "[CALLBACK SERVER ID HERE]"},
@@ -62,24 +66,27 @@ protected:
                                  {"interstitialEveryGameOvers", 1}};
         h.writeTemplate("Ball1", {{"name", "Ball1"}, {"tag", "Player"}});
     }
-    void TearDown() override { eb::services::installAds(nullptr); }
 
     std::vector<std::string> eventNames() const {
         std::vector<std::string> names;
-        for (auto& e : eb::services::recordedAnalytics())
+        for (auto& e : recorded->events())
             names.push_back(e.name);
         return names;
     }
     const eb::services::AnalyticsEvent* lastEvent(const std::string& name) const {
         const eb::services::AnalyticsEvent* found = nullptr;
-        for (auto& e : eb::services::recordedAnalytics())
+        for (auto& e : recorded->events())
             if (e.name == name) found = &e;
         return found;
     }
     int balls() { return fx::count(h, "Ball1"); }
 
     Harness h;
+    // Taken back before the harness's engine goes.
+    eb::Lent<eb::services::AdService> ads;
+    eb::Lent<eb::services::AnalyticsSink> analytics;
     ScriptedAds* scripted = nullptr;
+    eb::services::RecordingAnalytics* recorded = nullptr;
 };
 
 const Json kAdParams = {{"rewarded", true}, {"placement_id", "rewardedVideo"}, {"Revive_Content", false}};
@@ -322,17 +329,17 @@ TEST(ServicesStartUp, AGameStartedAtALaterSceneStillHasTheFirstScenesKeptObjects
     write("scenes/Splash.json", fx::scene({{{"template", "GameServices"}}, fx::object("Logo")}));
     write("scenes/Level 9.json", fx::scene({fx::object("Floor")}));
     eb::log::startCapture();
-    eb::services::clearRecordedAnalytics();
     std::string error;
     int code = 0;
     {
-        auto engine = startSession({root / "content", root / "data", 1, "Level 9"}, error, code);
-        ASSERT_TRUE(engine) << error;
-        EXPECT_EQ(engine->sceneName(), "Level 9");
-        engine->frame(1.0f / 60);
-        EXPECT_NE(engine->findByName("GameServices"), nullptr);
-        EXPECT_EQ(engine->findByName("Logo"), nullptr) << "only what the first scene keeps";
-        EXPECT_EQ(eb::services::recordedAnalytics().size(), 1u) << "game_start";
+        auto session = Session::start({root / "content", root / "data", 1, "Level 9"}, error, code);
+        ASSERT_TRUE(session) << error;
+        EXPECT_EQ(session->engine().sceneName(), "Level 9");
+        session->engine().frame(1.0f / 60);
+        EXPECT_NE(session->engine().findByName("GameServices"), nullptr);
+        EXPECT_EQ(session->engine().findByName("Logo"), nullptr) << "only what the first scene keeps";
+        ASSERT_NE(session->recordedAnalytics(), nullptr);
+        EXPECT_EQ(session->recordedAnalytics()->events().size(), 1u) << "game_start";
     }
     eb::log::stopCapture();
     fs::remove_all(root);
@@ -376,4 +383,48 @@ TEST_F(ServicesTest, HouseAdRewardsStopAtTheDailyCapWithAComeBackTomorrow) {
     h.frames(1);
     EXPECT_TRUE(b->interactable);
     EXPECT_EQ(text->text, "WATCH AD +100");
+}
+
+// Each run's game reaches the services its own session lent, even with two
+// sessions alive at once and calls made between their frames.
+TEST(ServicesStartUp, TwoSessionsSideBySideEachReachTheirOwnServices) {
+    ebtest::TempDir root("two_sessions");
+    fs::create_directories(root / "content/scenes");
+    eb::writeFileAtomic(root / "content/settings.json", Json{{"androidGameID", "1"}}.dump());
+    eb::writeFileAtomic(root / "content/scenes.json", Json{{"scenes", {"Level 9"}}}.dump());
+    eb::writeFileAtomic(
+        root / "content/scenes/Level 9.json",
+        fx::scene({fx::object("Services", {{{"type", "AnalyticService"}}, {{"type", "AdService"}}})}).dump());
+    std::string error;
+    int code = 0;
+    auto start = [&](const char* data, const char* ads) {
+        SessionSetup s{root / "content", root / data, 1, ""};
+        s.ads.scripted = ads;
+        auto session = Session::start(std::move(s), error, code);
+        EXPECT_TRUE(session) << error;
+        return session;
+    };
+    auto first = start("a", "finished");
+    auto second = start("b", "never");
+    ASSERT_TRUE(first && second);
+    for (Session* s : {second.get(), first.get()}) {
+        s->engine().findObjectOfType<GameServices::AnalyticService>()->Initialize();
+        s->engine().findObjectOfType<GameServices::AdService>()->Initialize();
+    }
+    for (int i = 0; i < 60; ++i) {
+        first->engine().frame(1.0f / 60);
+        second->engine().frame(1.0f / 60);
+    }
+    for (Session* s : {first.get(), second.get()}) {
+        ASSERT_NE(s->recordedAnalytics(), nullptr);
+        EXPECT_EQ(s->recordedAnalytics()->events().size(), 1u) << "one game_start each";
+        auto* scripted = dynamic_cast<ScriptedAds*>(&s->ads());
+        ASSERT_NE(scripted, nullptr);
+        EXPECT_EQ(scripted->count("initialize"), 1);
+    }
+    EXPECT_TRUE(first->ads().isReady("video")) << "its own clock ran";
+    EXPECT_FALSE(second->ads().isReady("video"));
+    first.reset();
+    second->engine().frame(1.0f / 60);
+    EXPECT_EQ(&eb::Engine::current(), &second->engine()) << "the one left is the current engine";
 }

@@ -1,4 +1,4 @@
-#include "app/autoplay.hpp"
+#include "tools/levels/autoplay.hpp"
 
 #include "platform/core/log.hpp"
 #include "platform/physics/physics.hpp"
@@ -69,23 +69,23 @@ struct Attempt {
     }
 };
 
-Attempt play(const SessionSetup& base, std::set<long long>& presses, double dt, long long maxFrames,
+Attempt play(const LevelSetup& base, std::set<long long>& presses, double dt, long long maxFrames,
              bool usePolicy = false) {
     // Every attempt starts from an empty data folder, as a new player would.
-    SessionSetup s = base;
     std::error_code ec;
-    fs::remove_all(s.data, ec);
-    fs::create_directories(s.data, ec);
-    eb::log::startCapture();
+    fs::remove_all(base.data, ec);
+    fs::create_directories(base.data, ec);
+    SessionSetup s{base.content, base.data, base.seed, base.scene};
+    s.captureLog = true;
     std::string error;
     int code = 0;
     Attempt a;
-    auto engine = startSession(s, error, code);
-    if (!engine) {
-        eb::log::stopCapture();
+    auto session = Session::start(std::move(s), error, code);
+    if (!session) {
         a.outcome = Outcome::Lost;
         return a;
     }
+    eb::Engine* engine = &session->engine();
     std::vector<Leap> leaps = usePolicy ? leapsOf(*engine) : std::vector<Leap>{};
     long long lastPress = -100;
     for (long long f = 1; f <= maxFrames; ++f) {
@@ -96,7 +96,7 @@ Attempt play(const SessionSetup& base, std::set<long long>& presses, double dt, 
             a.ball = b->position();
             if (a.ball.y > -1.0f) a.progress = std::max(a.progress, a.ball.x);
         }
-        Outcome o = outcomeFromLog();
+        Outcome o = session->outcome();
         if (o != Outcome::Running) {
             a.outcome = o;
             a.endFrame = f;
@@ -106,7 +106,7 @@ Attempt play(const SessionSetup& base, std::set<long long>& presses, double dt, 
     }
     // After the final boss the death scene leads to the credits on its own:
     // the replay runs on until they are reached.
-    if (a.outcome == Outcome::Won && eb::log::contains("BOSS IS DEAD"))
+    if (a.outcome == Outcome::Won && session->logged("BOSS IS DEAD"))
         for (long long f = a.endFrame + 1; f <= a.endFrame + static_cast<long long>(60 / dt); ++f) {
             engine->frame(static_cast<float>(dt));
             if (engine->sceneName() == "EndCredits") {
@@ -114,14 +114,12 @@ Attempt play(const SessionSetup& base, std::set<long long>& presses, double dt, 
                 break;
             }
         }
-    engine.reset();
-    eb::log::stopCapture();
     return a;
 }
 
 } // namespace
 
-Outcome playPresses(const SessionSetup& setup, const std::set<long long>& presses, double dt,
+Outcome playPresses(const LevelSetup& setup, const std::set<long long>& presses, double dt,
                     long long maxFrames) {
     auto copy = presses;
     return play(setup, copy, dt, maxFrames).outcome;
@@ -136,10 +134,10 @@ std::set<long long> shiftedPresses(const std::set<long long>& presses, int trial
     return out;
 }
 
-Forgiveness forgiveness(const SessionSetup& setup, const Replay& replay, int trials, int shift) {
+Forgiveness forgiveness(const LevelSetup& setup, const Replay& replay, int trials, int shift) {
     eb::LogLevel saved = eb::log::level();
     eb::log::setLevel(eb::LogLevel::Off);
-    SessionSetup s = setup;
+    LevelSetup s = setup;
     s.seed = replay.seed;
     s.scene = replay.scene;
     // A late press can win a little later than the recording did.
@@ -155,7 +153,7 @@ Forgiveness forgiveness(const SessionSetup& setup, const Replay& replay, int tri
     return f;
 }
 
-std::set<long long> centrePresses(const SessionSetup& setup, std::set<long long> presses, double dt,
+std::set<long long> centrePresses(const LevelSetup& setup, std::set<long long> presses, double dt,
                                   long long maxFrames, int& attempts) {
     eb::LogLevel saved = eb::log::level();
     eb::log::setLevel(eb::LogLevel::Off);
@@ -188,7 +186,7 @@ std::set<long long> centrePresses(const SessionSetup& setup, std::set<long long>
     return presses;
 }
 
-std::set<long long> steadyPresses(const SessionSetup& setup, std::set<long long> presses, double dt,
+std::set<long long> steadyPresses(const LevelSetup& setup, std::set<long long> presses, double dt,
                                   long long maxFrames, int& attempts) {
     // Each press's window is found with the others held still, but a finger
     // misses every press at once: move presses to where the most wins survive
@@ -229,7 +227,7 @@ std::set<long long> steadyPresses(const SessionSetup& setup, std::set<long long>
     return presses;
 }
 
-AutoplayResult autoplay(const SessionSetup& setup, double dt, long long maxFrames) {
+AutoplayResult autoplay(const LevelSetup& setup, double dt, long long maxFrames) {
     AutoplayResult r;
     eb::LogLevel saved = eb::log::level();
     eb::log::setLevel(eb::LogLevel::Off);

@@ -1,10 +1,19 @@
 #pragma once
-// Searches for presses that win a level from a fresh data folder and
-// returns them as a replay.
+// The level-tuning bot: searches presses that win a level from a fresh data
+// folder, centres them in their windows, and measures how much a win
+// survives imprecise fingers. Each play is a session of its own.
 #include "app/replay.hpp"
 #include "app/session.hpp"
 
+#include <filesystem>
 #include <vector>
+
+// Where and how each play of a level starts; every play empties `data` first.
+struct LevelSetup {
+    std::filesystem::path content, data;
+    std::uint64_t seed = 0;
+    std::string scene;
+};
 
 struct AutoplayResult {
     bool won = false;
@@ -23,19 +32,19 @@ std::vector<Leap> leapsOf(eb::Engine& e);
 // over one. True when it presses on this frame.
 bool policyPress(eb::Engine& e, const std::vector<Leap>& leaps, long long frame, long long& lastPress);
 
-AutoplayResult autoplay(const SessionSetup& setup, double dt, long long maxFrames);
+AutoplayResult autoplay(const LevelSetup& setup, double dt, long long maxFrames);
 
 // Moves each press of a win to the middle of the frames it still wins from.
-std::set<long long> centrePresses(const SessionSetup& setup, std::set<long long> presses, double dt,
+std::set<long long> centrePresses(const LevelSetup& setup, std::set<long long> presses, double dt,
                                   long long maxFrames, int& attempts);
 
 // Moves presses to where the win best survives every press being moved at
 // once (part of centrePresses).
-std::set<long long> steadyPresses(const SessionSetup& setup, std::set<long long> presses, double dt,
+std::set<long long> steadyPresses(const LevelSetup& setup, std::set<long long> presses, double dt,
                                   long long maxFrames, int& attempts);
 
 // Plays the presses from a fresh data folder for at most maxFrames frames.
-Outcome playPresses(const SessionSetup& setup, const std::set<long long>& presses, double dt,
+Outcome playPresses(const LevelSetup& setup, const std::set<long long>& presses, double dt,
                     long long maxFrames);
 
 // How much a win survives imprecise fingers: the replay played `trials` times
@@ -46,6 +55,6 @@ struct Forgiveness {
     bool exactWins = false; // the replay as recorded
     double percent() const { return trials ? 100.0 * wins / trials : 0; }
 };
-Forgiveness forgiveness(const SessionSetup& setup, const Replay& replay, int trials, int shift = 2);
+Forgiveness forgiveness(const LevelSetup& setup, const Replay& replay, int trials, int shift = 2);
 // The presses of trial `trial`.
 std::set<long long> shiftedPresses(const std::set<long long>& presses, int trial, int shift);
