@@ -70,6 +70,11 @@ void MenuKeys::update() {
         for (const auto& t : all)
             if (!fallback && d && t.widget == d.get()) fallback = t.widget;
     std::erase_if(all, [](const Target& t) { return t.catchAll; });
+    // In play a press is a jump and the arrows are nothing: only a panel with a default takes keys.
+    if (panelsOnly && !fallback) {
+        focus(nullptr);
+        return;
+    }
     const Target* current = nullptr;
     for (const auto& t : all)
         if (t.widget == focus_.get()) current = &t;
@@ -106,5 +111,7 @@ void MenuKeys::update() {
 }
 
 void MenuKeys::reflect(eb::TypeBuilder<MenuKeys>& t) {
-    t.field("defaults", &MenuKeys::defaults).field("focusRing", &MenuKeys::focusRing);
+    t.field("defaults", &MenuKeys::defaults)
+        .field("focusRing", &MenuKeys::focusRing)
+        .field("panelsOnly", &MenuKeys::panelsOnly);
 }

@@ -14,6 +14,8 @@ public:
     std::vector<eb::Ref<eb::Button>> defaults;
     // Drawn over the focused button.
     eb::TemplateRef focusRing;
+    // Keys act only while one of the defaults is shown (a level's panels), never in play.
+    bool panelsOnly = false;
 
     void update() override;
     eb::Component* focused() const { return focus_.get(); }

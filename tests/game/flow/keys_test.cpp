@@ -61,11 +61,23 @@ TEST_F(Keys, TheBackKeyAndAPadsStartPauseALevelAndTheBackKeyResumesIt) {
         EXPECT_FALSE(shown("/UI/PausePanel"));
         EXPECT_EQ(e.time().timeScale, 1.0f);
     }
+    // In play the arrows focus nothing and a press with no place stays a jump.
+    key(eb::Input::kDownKey);
+    EXPECT_EQ(keys()->focused(), nullptr);
+    e.input().pointerPressed = true;
+    e.input().pointer = {-1, -1};
+    h.frames(1);
+    EXPECT_FALSE(shown("/UI/PausePanel"));
     // On the game-over panel the keys pause nothing: the panel's buttons lead on.
     e.findByName("GameManager")->get<GameManager>()->GameOver();
     h.seconds(1.2f);
     key(eb::Input::kPauseKey);
     EXPECT_FALSE(shown("/UI/PausePanel"));
+    // Space there is RESTART.
+    const int starts = h.logCount("scene started: Level 1");
+    placelessPress();
+    h.frames(30);
+    EXPECT_EQ(h.logCount("scene started: Level 1"), starts + 1);
     EXPECT_EQ(h.errors(), "");
 }
 
