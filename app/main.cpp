@@ -7,9 +7,10 @@
 #include "app/startup_profile.hpp"
 #include "app/ui_dump.hpp"
 #include "platform/core/files.hpp"
-#include "platform/render/shader_cache.hpp"
 #include "platform/scene/present_system.hpp"
+#include "platform/scene/window_frontend.hpp"
 #include "platform/services/ad_frame.hpp"
+#include "platform/services/online_module.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -19,9 +20,6 @@
 #include <new>
 
 namespace fs = std::filesystem;
-
-std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error, const std::string& frameTimes,
-                                                 const std::filesystem::path& font); // app/window.cpp
 
 namespace {
 
@@ -57,6 +55,26 @@ void record(eb::Engine& engine, long long frame, Replay& recording) {
         recording.taps[frame] = {x, y};
     else
         recording.presses.insert(frame);
+}
+
+// What the window needs from this run: the files it shows and where it keeps shaders.
+eb::WindowFrontendConfig windowConfig(const GamePaths& paths, const AppOptions& opt) {
+    eb::WindowFrontendConfig c;
+    c.frameTimes = opt.frameTimes;
+    c.fonts = paths.fonts;
+    c.shaderCache = paths.shaderCache;
+    c.icon = paths.icon;
+    if (const char* o = std::getenv("EB_DEV_OVERLAY")) c.devOverlay = o;
+    c.step = [](std::string_view step) { StartupProfile::run().step(step); };
+    c.firstFramePresented = [] {
+        StartupProfile& profile = StartupProfile::run();
+        if (profile.finished()) return;
+        profile.finish();
+        char line[80];
+        std::snprintf(line, sizeof line, "First frame presented after %.1f ms", profile.totalMs());
+        eb::log::info(line);
+    };
+    return c;
 }
 
 int fail(const std::string& msg, int code) {
@@ -110,10 +128,11 @@ static int runGame(int argc, char** argv) {
     installCrashReports(paths.data, EB_VERSION);
     profile.step("data folder");
 
+    // The online module is looked for where a developer points it, else beside the program.
+    eb::services::online::setModuleFolder(paths.moduleFolder);
     SessionSetup setup{paths.content, paths.data, opt.seed, opt.scene};
-    eb::shader_cache::setFolder(paths.data / "cache" / "shaders");
     if (!opt.headless) {
-        setup.frontend = makeWindowFrontend(error, opt.frameTimes, paths.font);
+        setup.frontend = eb::makeWindowFrontend(windowConfig(paths, opt), error);
         if (!setup.frontend) {
             eb::log::warning("No window (" + error + "); running headless");
             opt.headless = true;
@@ -163,7 +182,6 @@ static int runGame(int argc, char** argv) {
         if (frame == 1) {
             profile.finish();
             if (opt.startupProfile) std::fputs(("Start-up:\n" + profile.table()).c_str(), stderr);
-            eb::shader_cache::writePending();
         }
     }
     recording.frames = frame;

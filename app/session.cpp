@@ -168,15 +168,11 @@ GamePaths resolvePaths(const std::string& givenContent, const std::string& given
         p.data = *home / ".local" / "share" / "emberball";
     else
         p.data = fs::current_path() / "emberball-data";
-    // The game's own font when content carries it, else the system's copy.
-    const char* font = "DejaVuSans-Bold.ttf";
-    std::error_code ec;
-    p.font = fs::is_regular_file(p.content / "fonts" / font, ec)
-                 ? p.content / "fonts" / font
-                 : fs::path("/usr/share/fonts/truetype/dejavu") / font;
-    if (auto env = folderFromEnvironment("EB_MODULE_DIR", false))
-        p.modules = {*env};
-    else
-        p.modules = {dir, (dir / ".." / "lib" / "emberball").lexically_normal()};
+    // The game's own copy of the font, else the system's (fonts-dejavu-core).
+    p.fonts = {p.content / "fonts" / "DejaVuSans-Bold.ttf",
+               "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+    p.shaderCache = p.data / "cache" / "shaders";
+    p.icon = p.content / "Sprites" / "icon.png";
+    if (auto env = folderFromEnvironment("EB_MODULE_DIR", false)) p.moduleFolder = *env;
     return p;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct AdSetup {
     std::string scripted = "never"; // finished, skipped, failed or never; empty: the real service
@@ -69,11 +70,12 @@ private:
 // Where a run's files are, resolved once from the command line, the
 // environment and where the program lies. Platform code is handed these.
 struct GamePaths {
-    std::filesystem::path content, data, font;
-    // Where the online module is looked for, in order.
-    std::vector<std::filesystem::path> modules;
+    std::filesystem::path content, data;
+    std::vector<std::filesystem::path> fonts; // the first that exists is the UI's
+    std::filesystem::path shaderCache, icon;
+    std::filesystem::path moduleFolder; // the online module's; empty: beside the program
 };
 // Content: `given`, else $EB_CONTENT_DIR, else the installed or build tree's
 // content/. Data: `given`, else $XDG_DATA_HOME/emberball (an absolute one),
-// else ~/.local/share/emberball.
+// else ~/.local/share/emberball. The module folder: $EB_MODULE_DIR.
 GamePaths resolvePaths(const std::string& givenContent, const std::string& givenData);

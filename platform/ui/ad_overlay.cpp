@@ -1,8 +1,5 @@
 #include "platform/ui/ad_overlay.hpp"
 
-#include "platform/sdl/sdl_image.hpp"
-
-#include <SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -58,35 +55,6 @@ void drawAdOverlay(DrawList& list, const AdOverlay& ad, int width, int height) {
         list.image({{skip.x, skip.y + skip.h - 4 * k, skip.w, 4 * k}, {1, 0.55f, 0.15f, 1}});
         text("Skip ad  >", skip, 30, HAlign::Center);
     }
-}
-
-Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why) {
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-        why = "no picture data";
-        return nullptr;
-    }
-    const ImageApi* img = sdlImage(why);
-    if (!img) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    // Creatives come from outside: a picture larger than any screen is refused, not uploaded.
-    return pictureFromSurface(rw ? img->IMG_Load_RW(rw, 1) : nullptr, name, why, 4096);
-}
-
-SdlThread::SdlThread(std::function<void()> body) : body_(std::move(body)) {
-    thread_ = SDL_CreateThread(
-        [](void* self) {
-            // Background work: when cores are short, the frame goes first.
-            SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
-            static_cast<SdlThread*>(self)->body_();
-            return 0;
-        },
-        "emberball-worker", this);
-    if (!thread_) body_ = nullptr;
-}
-
-void SdlThread::join() {
-    if (thread_) SDL_WaitThread(static_cast<SDL_Thread*>(thread_), nullptr);
-    thread_ = nullptr;
 }
 
 } // namespace eb

@@ -2,6 +2,8 @@
 // Pictures shipped with the game, loaded by a path below a resource root
 // ("Sprites/Gem"). Pixels stay on the CPU side so that loading works headless;
 // the renderer uploads a picture the first time it draws it.
+#include "platform/render/picture.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -14,20 +16,14 @@
 
 namespace eb {
 
-struct PictureData {
-    std::string name; // the path it was asked by
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba; // straight alpha, rows top to bottom
-    // Bumped by whoever changes the pixels in place (a playing video); the
-    // renderer then uploads them again into the same texture.
-    std::uint64_t version = 0;
-};
-// Empty means "no picture": a UI image then draws as a plain rectangle.
-using Picture = std::shared_ptr<const PictureData>;
-
-Picture makePicture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
-// Reads a PNG (or another format SDL_image knows); empty with `why` set on failure.
+// Decoding is the platform backend's: SDL_image on the desktop (PNG, JPEG,
+// GIF...; platform/sdl/pictures.cpp), libpng in headless builds (PNG only).
+// Reads a picture file; empty with `why` set on failure.
 Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why);
+// A picture from bytes that came from outside (an ad creative). Larger than
+// any screen (4096 pixels a side) is refused.
+Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why);
+inline constexpr int kLargestOutsidePicture = 4096;
 
 // A picture decoded on a worker thread, so that the caller's thread goes on
 // meanwhile. Only the pixels are made there: a GL upload stays with the renderer.

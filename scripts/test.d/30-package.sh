@@ -16,7 +16,7 @@ for f in usr/bin/emberball usr/bin/emberball-save usr/lib/emberball/libemberball
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-# The module, SDL and its add-on libraries are loaded by hand, so only the module's links and the Depends line bring these in.
+# The online module is loaded by hand, so only its links bring FFmpeg and libcurl in; the game links SDL and its add-ons.
 for lib in libavcodec libavformat libswscale libcurl libsdl2-2.0-0 libsdl2-mixer libsdl2-ttf libsdl2-image; do
     echo "$depends" | grep -q "$lib" || { echo "the package does not depend on $lib"; exit 1; }
 done

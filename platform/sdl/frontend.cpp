@@ -1,16 +1,16 @@
 // The windowed frontend: an SDL window with a GL renderer, input from mouse,
 // touch, keyboard and game controllers, sound from the device. Works in a
 // desktop window, under Xvfb and with SDL's offscreen video driver.
-#include "platform/sdl/window.hpp"
-#include "app/startup_profile.hpp"
+#include "platform/scene/window_frontend.hpp"
+
 #include "platform/core/engine.hpp"
-#include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
 #include "platform/render/frame_times.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/scene/inspector.hpp"
 #include "platform/scene/present_system.hpp"
 #include "platform/sdl/device_handlers.hpp"
+#include "platform/sdl/window.hpp"
 #include "platform/ui/picture.hpp"
 
 #include <SDL.h>
@@ -35,47 +35,49 @@ static_assert(SDLK_RETURN == eb::Input::kEnterKey && SDLK_KP_ENTER == eb::Input:
 
 class WindowFrontend : public eb::Frontend {
 public:
-    bool open(std::string& error, const std::string& frameTimes, std::filesystem::path font) {
-        font_ = std::move(font);
+    explicit WindowFrontend(eb::WindowFrontendConfig config) : config_(std::move(config)) {}
+
+    bool open(std::string& error) {
         SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
         // A click that focuses the window is a click too.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        StartupProfile& profile = StartupProfile::run();
         eb::WindowConfig cfg;
         cfg.fpsCap = 144; // vsync sets the pace; the cap covers drivers without it
         if (!window_.open(cfg, &error)) return false;
-        profile.step("window and GL context");
+        step("window and GL context");
+        renderer_.shaderCache().setFolder(config_.shaderCache);
         if (!renderer_.init(window_.gles(), &error)) {
             window_.close();
             return false;
         }
-        profile.step("renderer and shaders");
+        step("renderer and shaders");
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-        profile.step("game controllers");
+        step("game controllers");
         rumble_ = std::make_unique<eb::ControllerRumble>();
         pacing_.setInterval(static_cast<float>(window_.displayInterval() * 1000.0));
         // A log that cannot be written is reported; the game runs on without it.
         std::string why;
+        const std::string& frameTimes = config_.frameTimes;
         if (!frameTimes.empty() && !pacing_.logTo(frameTimes, why))
             eb::log::error("--frame-times: " + why);
         else if (!frameTimes.empty())
             eb::log::info("Frame times to " + frameTimes + ", display interval " +
                           std::to_string(pacing_.interval()) + " ms");
-        // Developers can start with the overlay that F3 toggles, or with F4's object page
-        // (EB_DEV_OVERLAY=F4).
-        if (const char* o = std::getenv("EB_DEV_OVERLAY")) {
-            std::string v = o;
-            if (v == "F4" || v == "f4")
-                inspectorOn_ = true;
-            else
-                overlayOn_ = !v.empty() && v != "0";
-        }
+        // Developers can start with the overlay that F3 toggles, or with F4's object page.
+        const std::string& o = config_.devOverlay;
+        if (o == "F4" || o == "f4")
+            inspectorOn_ = true;
+        else
+            overlayOn_ = !o.empty() && o != "0";
         return true;
     }
 
     ~WindowFrontend() override {
-        eb::PresentSystem::liveAudioForNewSystems = false;
-        // The engine it drove is gone by now (the session takes it down first).
+        // The engine usually goes first; if it is still there, it must stop drawing with us.
+        if (system_ && eb::Engine::exists() && eb::Engine::current().system<eb::PresentSystem>() == system_) {
+            system_->attachRenderer(nullptr);
+            system_->overlay = nullptr;
+        }
         for (auto* pad : pads_)
             SDL_GameControllerClose(pad);
         renderer_.shutdown();
@@ -85,8 +87,7 @@ public:
     bool pump(eb::Engine& engine) override {
         attach(engine);
         frameStart_ = Clock::now();
-        eb::Input& in = engine.input();
-        eb::WindowEvents ev = window_.pollEvents([&](const SDL_Event& e) { onEvent(e, in); });
+        eb::WindowEvents ev = window_.pollEvents([&](const SDL_Event& e) { onEvent(e, engine); });
         if (ev.quit) return false;
         system_->setScreenSize(window_.width(), window_.height());
         bool suspended = window_.suspended();
@@ -106,16 +107,16 @@ public:
 
     void present(eb::Engine& engine) override {
         window_.present();
-        if (StartupProfile& profile = StartupProfile::run(); !profile.finished()) {
-            profile.finish();
-            char line[80];
-            std::snprintf(line, sizeof line, "First frame presented after %.1f ms", profile.totalMs());
-            eb::log::info(line);
+        if (!presented_) {
+            presented_ = true;
+            if (config_.firstFramePresented) config_.firstFramePresented();
+            // Written once the first frame is up, so a first start does not wait for the disk.
+            renderer_.shaderCache().writePending();
         }
         // The sound device waits until the first frame is up: opening it can take
         // longer than everything else before it. Sounds started until then carry on.
-        if (system_ && !eb::PresentSystem::liveAudioForNewSystems) {
-            eb::PresentSystem::liveAudioForNewSystems = true;
+        if (system_ && !audioLive_) {
+            audioLive_ = true;
             system_->startAudio();
         }
         // The icon is decoded once the first frame is up (on two cores a worker
@@ -158,17 +159,25 @@ public:
 private:
     void attach(eb::Engine& engine) {
         if (system_) return;
-        StartupProfile& profile = StartupProfile::run();
-        engine_ = &engine;
         system_ = engine.system<eb::PresentSystem>();
         system_->attachRenderer(&renderer_);
-        system_->overlay = [this](eb::DrawList& list) { drawOverlay(list); };
-        if (!font_.empty()) renderer_.text().setFont(font_);
-        profile.step("font");
+        system_->overlay = [this, &engine](eb::DrawList& list) { drawOverlay(list, engine); };
+        std::error_code ec;
+        for (const auto& font : config_.fonts)
+            if (std::filesystem::is_regular_file(font, ec)) {
+                renderer_.text().setFont(font);
+                break;
+            }
+        if (!renderer_.text().hasFont()) eb::log::warning("No font found; text will not be drawn");
+        step("font");
         eb::installDeviceHandlers(engine.device(), *rumble_);
-        auto icon = engine.options().contentDir / "Sprites" / "icon.png";
-        if (std::filesystem::exists(icon)) iconFile_ = icon;
-        profile.step("devices");
+        if (!config_.icon.empty() && std::filesystem::is_regular_file(config_.icon, ec))
+            iconFile_ = config_.icon;
+        step("devices");
+    }
+
+    void step(std::string_view name) const {
+        if (config_.step) config_.step(name);
     }
 
     void setIcon() {
@@ -184,7 +193,8 @@ private:
         }
     }
 
-    void onEvent(const SDL_Event& e, eb::Input& in) {
+    void onEvent(const SDL_Event& e, eb::Engine& engine) {
+        eb::Input& in = engine.input();
         switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             // Touches arrive as finger events too; their mouse copies would press twice.
@@ -208,8 +218,8 @@ private:
             if (e.key.keysym.sym == SDLK_F3) overlayOn_ = !overlayOn_;
             // F4: the selected object's fields; Page Up / Page Down choose the object.
             if (e.key.keysym.sym == SDLK_F4) inspectorOn_ = !inspectorOn_;
-            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEDOWN) inspector_.step(*engine_, 1);
-            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEUP) inspector_.step(*engine_, -1);
+            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEDOWN) inspector_.step(engine, 1);
+            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEUP) inspector_.step(engine, -1);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A)
@@ -259,8 +269,8 @@ private:
         in.pointerPressed = true;
     }
 
-    void drawOverlay(eb::DrawList& list) {
-        if (inspectorOn_) inspector_.draw(list, *engine_, window_.width(), window_.height());
+    void drawOverlay(eb::DrawList& list, eb::Engine& engine) {
+        if (inspectorOn_) inspector_.draw(list, engine, window_.width(), window_.height());
         if (!overlayOn_) return;
         const eb::FrameStats* stats = system_->lastStats();
         char text[256];
@@ -280,14 +290,15 @@ private:
         pacing_.draw(list, {346 * k, top, 360 * k, 88 * k});
     }
 
+    eb::WindowFrontendConfig config_;
     eb::Window window_;
     eb::Renderer renderer_;
     std::unique_ptr<eb::ControllerRumble> rumble_;
     std::vector<SDL_GameController*> pads_;
-    eb::Engine* engine_ = nullptr; // the one it drives, from the first pump
     eb::PresentSystem* system_ = nullptr;
-    std::filesystem::path font_;
     bool wasSuspended_ = false;
+    bool presented_ = false;
+    bool audioLive_ = false;
     bool overlayOn_ = false;
     bool inspectorOn_ = false;
     eb::Inspector inspector_;
@@ -302,9 +313,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error, const std::string& frameTimes,
-                                                 const std::filesystem::path& font) {
-    auto f = std::make_unique<WindowFrontend>();
-    if (!f->open(error, frameTimes, font)) return nullptr;
+namespace eb {
+
+std::unique_ptr<Frontend> makeWindowFrontend(const WindowFrontendConfig& config, std::string& error) {
+    auto f = std::make_unique<WindowFrontend>(config);
+    if (!f->open(error)) return nullptr;
     return f;
 }
+
+} // namespace eb
