@@ -95,7 +95,7 @@ public:
             system_->pauseAudio(suspended);
             eb::log::info(suspended ? "Suspended" : "Resumed");
             // Back from elsewhere, the player finds the game paused, not a ball already falling.
-            if (!suspended) in.keysPressed.push_back(eb::Input::kPauseKey);
+            if (!suspended) engine.input().keysPressed.push_back(eb::Input::kPauseKey);
             wasSuspended_ = suspended;
         }
         // Nothing to draw while minimised: wait for events instead of spinning.
