@@ -1,5 +1,6 @@
 #include "game/register.hpp"
 
+#include "game/feedback/FadeInFront.hpp"
 #include "game/feedback/HitFeedback.hpp"
 #include "game/feedback/Motion.hpp"
 #include "platform/core/engine.hpp"
@@ -19,4 +20,5 @@ void registerFeedbackTypes(eb::Engine& engine) {
     r.add<SplatterSpawn>("SplatterSpawn");
     r.add<BallRoll>("BallRoll");
     r.add<PickupHide>("PickupHide");
+    r.add<FadeInFront>("FadeInFront");
 }

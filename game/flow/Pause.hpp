@@ -17,6 +17,16 @@ private:
     void show(bool paused);
 };
 
+// In a level: the back key (Escape, a phone's Back, a pad's B), a pad's Start
+// and the game's return from the background open the pause panel; the back
+// key on it resumes. A game over or a completed level has its own panel.
+class PauseKey : public eb::Behaviour {
+public:
+    eb::Ref<Pause> pause;
+    void update() override;
+    static void reflect(eb::TypeBuilder<PauseKey>& t);
+};
+
 // Reloads the running scene and changes nothing else.
 class Retry : public eb::Behaviour {
 public:

@@ -6,6 +6,7 @@
 #include "game/flow/LoadAfterTime.hpp"
 #include "game/flow/LoadLevelMenu.hpp"
 #include "game/flow/LoadScenes.hpp"
+#include "game/flow/MenuKeys.hpp"
 #include "game/flow/Menus.hpp"
 #include "game/flow/Pause.hpp"
 #include "game/flow/SceneFader.hpp"
@@ -21,6 +22,8 @@ void registerFlowTypes(eb::Engine& engine) {
     r.add<SceneFader>("SceneFader");
     r.add<Retry>("Retry");
     r.add<Pause>("Pause");
+    r.add<PauseKey>("PauseKey");
+    r.add<MenuKeys>("MenuKeys");
     r.add<LevelComplete>("LevelComplete");
     r.add<SetLevelButton0>("SetLevelButton0");
     r.add<SetLevelButtonPref>("SetLevelButtonPref");

@@ -12,6 +12,8 @@ public:
     eb::Ref<eb::SceneObject> panel;        // the level-complete panel
     std::vector<eb::Ref<eb::Image>> stars; // first to third
     int gemsForStar = 0;                   // gems to collect in this level for the second star
+    eb::Ref<eb::Text> summary;             // the run's score and the gems it earned
+    eb::Ref<eb::Text> reason;              // why a star is dim
     eb::Color litColor{1.0f, 0.82f, 0.25f, 1};
     eb::Color dimColor{0.25f, 0.25f, 0.32f, 0.55f};
     int earned = 0; // set when the panel shows

@@ -5,6 +5,7 @@
 #include "game/level/DeathConfetti.hpp"
 #include "game/level/LevelStars.hpp"
 #include "game/level/Platforms.hpp"
+#include "game/level/TapLesson.hpp"
 #include "game/level/TimeBar.hpp"
 #include "game/level/Timer.hpp"
 #include "game/level/TimerCountdown.hpp"
@@ -26,4 +27,5 @@ void registerLevelTypes(eb::Engine& engine) {
     r.add<LevelStars>("LevelStars");
     r.add<MovingPlatform>("MovingPlatform");
     r.add<SinkingPlatform>("SinkingPlatform");
+    r.add<TapLesson>("TapLesson");
 }

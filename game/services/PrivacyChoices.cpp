@@ -29,7 +29,8 @@ bool isOn(const eb::Ref<eb::Toggle>& toggle) {
 void PrivacyChoices::showStored() {
     restoring_ = true;
     // Never asked shows as no: nothing is switched on for the player.
-    setToggle(analyticsToggle, storedYes(keys::AnalyticsConsent) && !eb::services::analytics(*this).optedOut());
+    setToggle(analyticsToggle,
+              storedYes(keys::AnalyticsConsent) && !eb::services::analytics(*this).optedOut());
     setToggle(adsToggle, storedYes(keys::AdsPersonalised));
     restoring_ = false;
 }
@@ -53,7 +54,8 @@ void PrivacyChoices::store(bool analytics, bool ads) {
     auto& prefs = eb::prefs();
     prefs.setInt(keys::AnalyticsConsent, analytics ? 1 : 0);
     prefs.setInt(keys::AdsPersonalised, ads ? 1 : 0);
-    eb::services::analytics(*this).setConsent(analytics ? AnalyticsConsent::Granted : AnalyticsConsent::Refused);
+    eb::services::analytics(*this).setConsent(analytics ? AnalyticsConsent::Granted
+                                                        : AnalyticsConsent::Refused);
     eb::log::info(std::string("Privacy: usage data ") + (analytics ? "shared" : "not shared") + ", ads " +
                   (ads ? "personalised" : "not personalised"));
 }

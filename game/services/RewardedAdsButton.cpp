@@ -2,6 +2,7 @@
 
 #include "game/core/StarPickup.hpp"
 #include "game/core/names.hpp"
+#include "game/services/HouseRewardCap.hpp"
 #include "game/shop/shop_support.hpp"
 #include "platform/core/log.hpp"
 
@@ -24,13 +25,18 @@ void RewardedAdsButton::start() {
         adButton->onClick.push_back(std::move(showAd));
     }
     if (ads(*this).isSupported()) ads(*this).initialize(gameId, false);
+    if (label) caption_ = label->text;
 }
 
 void RewardedAdsButton::update() {
-    if (adButton) adButton->interactable = ads(*this).isReady(placementId);
+    const bool capped = ads(*this).houseFilled(placementId) && houseRewards::capped();
+    if (adButton) adButton->interactable = !capped && ads(*this).isReady(placementId);
+    if (label) label->text = capped ? cappedText : caption_;
 }
 
 void RewardedAdsButton::ShowAd() {
+    houseShow_ = ads(*this).houseFilled(placementId);
+    if (houseShow_ && houseRewards::capped()) return;
     auto content = ads(*this).placementContent(placementId);
     if (!content) return;
     eb::Keep<RewardedAdsButton> self(this);
@@ -40,6 +46,7 @@ void RewardedAdsButton::ShowAd() {
 void RewardedAdsButton::HandleShowResult(ShowResult result) {
     switch (result) {
     case ShowResult::Finished:
+        if (houseShow_) houseRewards::take();
         if (auto* panel = eb::engine().findObjectOfType<ShowClaimPanel>()) panel->LoadClaim();
         break;
     case ShowResult::Skipped:
@@ -52,7 +59,10 @@ void RewardedAdsButton::HandleShowResult(ShowResult result) {
 }
 
 void RewardedAdsButton::reflect(eb::TypeBuilder<RewardedAdsButton>& t) {
-    t.field("placementId", &RewardedAdsButton::placementId).op("ShowAd", &RewardedAdsButton::ShowAd);
+    t.field("placementId", &RewardedAdsButton::placementId)
+        .field("label", &RewardedAdsButton::label)
+        .field("cappedText", &RewardedAdsButton::cappedText)
+        .op("ShowAd", &RewardedAdsButton::ShowAd);
 }
 
 void ShowClaimPanel::LoadClaim() {

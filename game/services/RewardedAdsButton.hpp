@@ -13,6 +13,9 @@ class RewardedAdsButton : public eb::Behaviour {
 public:
     RewardedAdsButton();
     std::string placementId = "buttonRewarded";
+    // The button's caption: while today's house-ad rewards are used up it says so.
+    eb::Ref<eb::Text> label;
+    std::string cappedText = "COME BACK TOMORROW";
 
     void start() override;
     void update() override;
@@ -23,6 +26,8 @@ public:
 private:
     eb::Ref<eb::Button> adButton;
     std::string gameId; // the same setting the ad behaviour initializes with
+    std::string caption_;
+    bool houseShow_ = false; // the advertisement being shown is one of the game's own
 };
 
 class ShowClaimPanel : public eb::Behaviour {

@@ -99,24 +99,44 @@ void WeaponShop::FillList() {
     }
 }
 
+// A price line that is a word ("Sold!", a page's name) stands alone, centred
+// where gem and number were.
+void WeaponShop::wordForPrice(ItemHolder& holder, const std::string& word) {
+    if (!holder.itemPrice) return;
+    setText(holder.itemPrice, word);
+    holder.itemPrice->alignment = "center";
+    if (auto* place = holder.itemPrice->object()->get<eb::UIRect>()) {
+        place->position.x = 0;
+        if (auto* line = holder.itemPrice->object()->parent()
+                             ? holder.itemPrice->object()->parent()->get<eb::UIRect>()
+                             : nullptr)
+            place->size.x = line->size.x;
+    }
+    if (holder.priceIcon) holder.priceIcon->setActive(false);
+}
+
 // A ball that opening a page unlocks says which page, not "0 GET"; one that
 // also asks for gems held keeps its price.
 void WeaponShop::showPage(ItemHolder& holder, BuyButton& button, const eb::Weapon& w) {
     const char* page = w.isInstagram ? "Instagram" : w.isFacebook ? "Facebook" : w.isYoutube ? "YouTube" : "";
-    if (w.weaponPrice <= 0 && holder.itemPrice) {
-        // The page's name takes the whole price line, centred where gem and number were.
-        setText(holder.itemPrice, page);
-        holder.itemPrice->alignment = "center";
-        if (auto* place = holder.itemPrice->object()->get<eb::UIRect>()) {
-            place->position.x = 0;
-            if (auto* line = holder.itemPrice->object()->parent()
-                                 ? holder.itemPrice->object()->parent()->get<eb::UIRect>()
-                                 : nullptr)
-                place->size.x = line->size.x;
-        }
-        if (holder.priceIcon) holder.priceIcon->setActive(false);
-    }
+    if (w.weaponPrice <= 0) wordForPrice(holder, page);
     setText(button.buttonText, "OPEN");
+}
+
+void WeaponShop::showShortfall(const eb::Weapon& w, int gems) {
+    if (!message) return;
+    const int missing = w.weaponPrice - std::max(gems, 0);
+    message->text = std::to_string(missing) + (missing == 1 ? " more gem" : " more gems") + " for the " +
+                    w.weaponName.value_or("ball") +
+                    ". Gems come from the rings in every level and from WATCH AD in a world's menu.";
+    if (messagePanel) messagePanel->setActive(true);
+    // A later press shows its own message for the whole time.
+    cancelInvoke();
+    invoke("HideMessage", 4);
+}
+
+void WeaponShop::HideMessage() {
+    if (messagePanel) messagePanel->setActive(false);
 }
 
 void WeaponShop::UpdateSprite(int weaponID) {
@@ -130,7 +150,7 @@ void WeaponShop::UpdateSprite(int weaponID) {
             if (e.weaponID != weaponID) continue;
             if (e.bought) {
                 setPicture(holder->itemImage, shop::spritePath(own.boughtSpriteName));
-                setText(holder->itemPrice, "Sold!");
+                wordForPrice(*holder, "Sold!");
             } else {
                 setPicture(holder->itemImage, shop::spritePath(own.unboughtSpriteName));
             }
@@ -164,6 +184,9 @@ void WeaponShop::reflect(eb::TypeBuilder<WeaponShop>& t) {
         .field("itemHolderPrefab", &WeaponShop::itemHolderPrefab)
         .field("grid", &WeaponShop::grid)
         .field("standIn", &WeaponShop::standIn)
+        .field("message", &WeaponShop::message)
+        .field("messagePanel", &WeaponShop::messagePanel)
+        .op("HideMessage", &WeaponShop::HideMessage)
         .op("FillList", &WeaponShop::FillList)
         .op("UpdateBuyButtons", &WeaponShop::UpdateBuyButtons)
         .classField("weaponShop", &WeaponShop::weaponShop);
@@ -197,8 +220,9 @@ void BuyButton::BuyWeapon() {
             continue;
         }
         // The stored balance, read again for every entry.
-        if (e.weaponPrice > eb::prefs().getInt(keys::GemScore)) {
+        if (const int gems = eb::prefs().getInt(keys::GemScore); e.weaponPrice > gems) {
             eb::log::info("Not Bought");
+            store.showShortfall(e, gems);
             continue;
         }
         if (!e.isLink) {

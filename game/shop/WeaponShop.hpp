@@ -55,6 +55,9 @@ public:
     // intros, levels): it registers at creation when no shop is registered, so
     // the save file can be written and read before the Store was ever shown.
     bool standIn = false;
+    // Says why a ball cannot be had yet (how many gems are missing, and where gems come from).
+    eb::Ref<eb::Text> message;
+    eb::Ref<eb::SceneObject> messagePanel; // shown with it for a few seconds
 
     void awake() override;
     void start() override;
@@ -63,6 +66,8 @@ public:
     void UpdateSprite(int weaponID);
     // Captions of the owned balls' buttons.
     void UpdateBuyButtons();
+    void showShortfall(const eb::Weapon& w, int gems);
+    void HideMessage();
     // Whether the rows exist: the shop's scene is still loaded.
     bool hasRows() const { return !removed(); }
     // The first row of a ball; null when it has none (or the rows are gone).
@@ -72,5 +77,6 @@ public:
 
 private:
     static void showPage(ItemHolder& holder, BuyButton& button, const eb::Weapon& w);
+    static void wordForPrice(ItemHolder& holder, const std::string& word);
     std::vector<eb::Ref<eb::SceneObject>> itemHolderList; // catalogue order
 };

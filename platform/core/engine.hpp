@@ -47,8 +47,14 @@ struct Input {
     bool pointerPressed = false;  // a press began during this frame (a play press unless the UI took it)
     Vec2 pointer{-1, -1};         // in window pixels; off screen for presses with no place (keys, scripts)
     std::vector<int> keysPressed; // key codes that went down this frame
-    // The back key: Escape on a desktop, the system back button on phones.
+    // The back key: Escape on a desktop, the system back button on phones, a pad's B.
     static constexpr int kBackKey = 27;
+    // Menu keys, with the window's own codes for them; a pad's D-pad arrives as the arrows.
+    static constexpr int kEnterKey = 13;
+    static constexpr int kRightKey = 0x4000004F, kLeftKey = 0x40000050, kDownKey = 0x40000051,
+                         kUpKey = 0x40000052, kKeypadEnterKey = 0x40000058;
+    // Pause: a pad's Start button, and the game's own when it comes back from the background.
+    static constexpr int kPauseKey = 0x40000048;
     bool keyPressed(int code) const {
         for (int k : keysPressed)
             if (k == code) return true;

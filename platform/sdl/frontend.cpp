@@ -27,6 +27,11 @@ using Clock = std::chrono::steady_clock;
 // Where a keyboard or controller press lands: nowhere on screen, so it jumps without clicking a button.
 constexpr eb::Vec2 kNoPointer{-1, -1};
 static_assert(SDLK_ESCAPE == eb::Input::kBackKey, "the back key is SDL's Escape");
+static_assert(SDLK_RETURN == eb::Input::kEnterKey && SDLK_KP_ENTER == eb::Input::kKeypadEnterKey &&
+                  SDLK_RIGHT == eb::Input::kRightKey && SDLK_LEFT == eb::Input::kLeftKey &&
+                  SDLK_DOWN == eb::Input::kDownKey && SDLK_UP == eb::Input::kUpKey &&
+                  SDLK_PAUSE == eb::Input::kPauseKey,
+              "the game's key codes are SDL's");
 
 class WindowFrontend : public eb::Frontend {
 public:
@@ -90,6 +95,8 @@ public:
         if (suspended != wasSuspended_) {
             system_->pauseAudio(suspended);
             eb::log::info(suspended ? "Suspended" : "Resumed");
+            // Back from elsewhere, the player finds the game paused, not a ball already falling.
+            if (!suspended) engine.input().keysPressed.push_back(eb::Input::kPauseKey);
             wasSuspended_ = suspended;
         }
         // Nothing to draw while minimised: wait for events instead of spinning.
@@ -231,7 +238,10 @@ private:
             if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEUP) inspector_.step(engine, -1);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) press(in);
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+                press(in);
+            else if (int key = padKey(e.cbutton.button))
+                in.keysPressed.push_back(key);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
@@ -245,6 +255,27 @@ private:
             break;
         default:
             break;
+        }
+    }
+
+    // A pad's buttons as the keys they stand for; 0 for none.
+    static int padKey(Uint8 button) {
+        switch (button) {
+        case SDL_CONTROLLER_BUTTON_B:
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return eb::Input::kBackKey;
+        case SDL_CONTROLLER_BUTTON_START:
+            return eb::Input::kPauseKey;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return eb::Input::kUpKey;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return eb::Input::kDownKey;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return eb::Input::kLeftKey;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return eb::Input::kRightKey;
+        default:
+            return 0;
         }
     }
 

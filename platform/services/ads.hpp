@@ -63,6 +63,8 @@ public:
     virtual void drawOverlay(DrawList& /*list*/, int /*width*/, int /*height*/) const {}
     // Sound and screen are held (the window lost focus).
     virtual void setHeld(bool /*held*/) {}
+    // Whether the placement's loaded advertisement is one of the game's own (no network filled it).
+    virtual bool houseFilled(const std::string& /*placement*/) const { return false; }
     // Workers stop; nothing is delivered afterwards.
     virtual void shutdown() {}
 };
@@ -100,6 +102,9 @@ public:
     void tick(float realSeconds) override;
 
     void setMode(Mode mode) { mode_ = mode; }
+    // Scripted fills count as the game's own house ads while set.
+    void setHouseFill(bool house) { house_ = house; }
+    bool houseFilled(const std::string& /*placement*/) const override { return house_; }
     const std::vector<AdCall>& calls() const { return calls_; }
     int count(const std::string& op) const;
     void clearCalls() { calls_.clear(); }
@@ -108,6 +113,7 @@ private:
     bool readyNow(const std::string& placement) const;
     Mode mode_;
     float readyAfter_;
+    bool house_ = false;
     bool initialized_ = false;
     double clock_ = 0, initializedAt_ = 0;
     struct Reload {

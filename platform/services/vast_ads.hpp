@@ -86,7 +86,7 @@ public:
     void shutdown() override;
 
     // Whether the placement's loaded advertisement is one of the game's own.
-    bool houseFilled(const std::string& placement) const;
+    bool houseFilled(const std::string& placement) const override;
 
     // A loaded advertisement, ready to show.
     struct Creative;

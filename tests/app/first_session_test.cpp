@@ -92,6 +92,7 @@ public:
     std::pair<std::vector<Tap>, int> walkTo(const std::string& target,
                                             const std::vector<std::string>& obvious, int limit = 40 * kFps) {
         std::vector<Tap> taps;
+        std::string lastScene;
         for (int f = kReaction; f < limit; f += kReaction) {
             Outcome r = run(taps, f);
             if (r.scene() == target) {
@@ -106,7 +107,13 @@ public:
             for (auto& label : obvious) {
                 auto it = std::find_if(r.ui.begin(), r.ui.end(), [&](auto& w) { return w.label == label; });
                 if (it == r.ui.end()) continue;
-                taps.push_back({f, it->x + it->w / 2, it->y + it->h / 2, label});
+                // A button just pressed that stays while its screen fades out is not pressed again.
+                if (!taps.empty() && taps.back().label == label && r.scene() == lastScene &&
+                    f - taps.back().frame < 3 * kReaction)
+                    break;
+                lastScene = r.scene();
+                // Pressed on the next frame: the button was on screen when this run ended.
+                taps.push_back({f + 1, it->x + it->w / 2, it->y + it->h / 2, label});
                 break;
             }
         }
@@ -129,6 +136,21 @@ const std::vector<std::string> kObvious = {"CONFIRM CHOICES", "TAP TO PLAY", "GO
                                            "START",           "PLAY",        "NEXT"};
 
 } // namespace
+
+TEST(FirstSession, LaunchToTheFirstLevelTakesFewPressesAndWritesTheFirstSave) {
+    Player p("walk");
+    auto [taps, frame] = p.walkTo("Level 1", kObvious);
+    ASSERT_GT(frame, 0) << "never reached Level 1; pressed " << pressed(taps);
+    std::printf("[ figures  ] launch to Level 1: %zu presses, %.2f s of game time (%s)\n", taps.size(),
+                static_cast<double>(frame) / kFps, pressed(taps).c_str());
+    EXPECT_LE(taps.size(), 4u) << pressed(taps);
+    EXPECT_LE(frame, 10 * kFps) << pressed(taps);
+
+    Outcome r = p.run(taps, frame + 30);
+    EXPECT_EQ(r.log.find("Saving:"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("[error]"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Saved!"), std::string::npos);
+}
 
 // The world's track plays on into the level after the intro's voiced line,
 // heard on the captured mix: with effects and voices switched off, whatever

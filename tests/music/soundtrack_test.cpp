@@ -5,6 +5,7 @@
 #include "tools/music/score.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <filesystem>
@@ -57,6 +58,70 @@ TEST(SoundtrackTest, EveryTrackLoopsCleanlyAtItsLengthAndLoudness) {
         EXPECT_NEAR(integratedLoudness(track, true), -16.0, 1.0);
         EXPECT_LT(samplePeak(track), 1.0) << "clipped";
         EXPECT_LT(seamRatio(track), 1.0) << "the loop point clicks";
+    }
+}
+
+// A 16-bit PCM WAV file as stereo samples (mono doubled).
+Stereo readWav(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Stereo a;
+    auto u16 = [&](std::size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<int>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::size_t>(u16(at)) | static_cast<std::size_t>(u16(at + 2)) << 16;
+    };
+    int channels = 1;
+    for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4)) {
+        const std::string id = bytes.substr(at, 4);
+        if (id == "fmt ") {
+            channels = u16(at + 10);
+            a.rate = static_cast<int>(u32(at + 12));
+        } else if (id == "data") {
+            const std::size_t n = std::min(u32(at + 4), bytes.size() - at - 8) / 2;
+            for (std::size_t i = 0; i < n; ++i) {
+                float v = static_cast<float>(static_cast<std::int16_t>(u16(at + 8 + 2 * i))) / 32768.0f;
+                a.samples.push_back(v);
+                if (channels == 1) a.samples.push_back(v);
+            }
+            break;
+        }
+    }
+    return a;
+}
+
+nlohmann::json readJson(const fs::path& p) {
+    return nlohmann::json::parse(readText(p));
+}
+
+// The fever fire's crackle loops for seconds at a time under the world's
+// music: in the mix, with its source volume and both mixer levels, it stays
+// well below every world's track.
+TEST(SoundtrackTest, TheFeverFireLoopSitsUnderTheMusicInTheMix) {
+    const fs::path content = kSource / "content";
+    double fxDb = 0, musicDb = 0;
+    const nlohmann::json mixer = readJson(content / "mixers" / "Game.json");
+    const nlohmann::json fireEffect = readJson(content / "templates" / "FireEffect.json");
+    for (auto& p : mixer["parameters"]) {
+        if (p["group"] == "fx") fxDb = p["dB"].get<double>();
+        if (p["group"] == "music") musicDb = p["dB"].get<double>();
+    }
+    double volume = 1;
+    for (auto& child : fireEffect["children"])
+        for (auto& c : child["components"])
+            if (c.value("clip", "") == "Sounds/fire_loop.wav") volume = c.value("volume", 1.0);
+    const double fire = integratedLoudness(readWav(content / "Sounds" / "fire_loop.wav"), true) +
+                        20 * std::log10(volume) + fxDb;
+    for (int w = 1; w <= 4; ++w) {
+        std::string error;
+        Stereo track = readVorbis(content / "Music" / ("World" + std::to_string(w) + ".ogg"), error);
+        ASSERT_EQ(error, "");
+        const double music = integratedLoudness(track, true) + musicDb;
+        std::printf("[ figures  ] world %d: music %.1f LUFS, fever fire %.1f LUFS in the mix\n", w, music,
+                    fire);
+        EXPECT_LE(fire, music - 6) << "world " << w;
     }
 }
 

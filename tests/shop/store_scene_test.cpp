@@ -60,8 +60,9 @@ TEST_F(StoreSceneTest, ListsTheFiveBallsInAGrid) {
     EXPECT_EQ(eb::log::count("NO FILE FOUND"), 1);
     EXPECT_EQ(caption(0), "USING");
     EXPECT_EQ(row(0).itemPrice->text, "Sold!");
+    EXPECT_FALSE(row(0).priceIcon->activeSelf()) << "no gem in front of Sold!";
     EXPECT_EQ(caption(2), "GET");
-    EXPECT_EQ(row(2).itemPrice->text, "300");
+    EXPECT_EQ(row(2).itemPrice->text, "40");
     // A ball that a page unlocks names the page, with no gem price beside it.
     EXPECT_EQ(caption(1), "OPEN");
     EXPECT_EQ(row(1).itemPrice->text, "Instagram");
@@ -77,7 +78,7 @@ TEST_F(StoreSceneTest, ListsTheFiveBallsInAGrid) {
 
 TEST_F(StoreSceneTest, PurchasesAndSelectionsReachTheSaveFileAtOnce) {
     open(500);
-    click(2); // Rainbow Ball, 300 gems
+    click(2); // Rainbow Ball, 40 gems
     auto saved = sf::readSaveFile(saveFile());
     ASSERT_EQ(saved.status, sf::LoadResult::Status::Loaded);
     EXPECT_TRUE(saved.data.shopList.at(2).bought);
@@ -87,7 +88,7 @@ TEST_F(StoreSceneTest, PurchasesAndSelectionsReachTheSaveFileAtOnce) {
     // The lowered balance is on disk with it.
     auto prefs = eb::readFile(data_ / "prefs.json");
     ASSERT_TRUE(prefs);
-    EXPECT_NE(prefs->find("\"GemScore\": {\n   \"int\": 200"), std::string::npos) << *prefs;
+    EXPECT_NE(prefs->find("\"GemScore\": {\n   \"int\": 460"), std::string::npos) << *prefs;
 
     click(0); // back to the first ball
     EXPECT_EQ(sf::readSaveFile(saveFile()).data.currentWeaponID, 1);
@@ -112,14 +113,14 @@ TEST_F(StoreSceneTest, PurchaseThatCannotBeStoredIsTakenBackWholeAndOtherChanges
     const std::string pictureBefore = row(2).itemImage->picture;
     disk.fill();
 
-    click(2); // Rainbow Ball, 300 gems
+    click(2); // Rainbow Ball, 40 gems
     EXPECT_FALSE(WeaponShop::weaponShop->weaponList[2].bought);
     EXPECT_EQ(StarPickup::gem, 500);
     EXPECT_EQ(engine_->prefs().getInt(keys::GemScore), 500);
     EXPECT_EQ(StarPickup::instance->currentWeaponID, 1);
     EXPECT_EQ(caption(2), "GET");
     EXPECT_EQ(caption(0), "USING");
-    EXPECT_EQ(row(2).itemPrice->text, "300");
+    EXPECT_EQ(row(2).itemPrice->text, "40");
     EXPECT_EQ(row(2).itemImage->picture, pictureBefore);
     auto* notice = find("Canvas/Notice");
     ASSERT_NE(notice, nullptr);
@@ -170,6 +171,22 @@ TEST_F(StoreSceneTest, PurchaseWhoseBalanceCannotBeStoredPutsTheSaveFileBack) {
     EXPECT_EQ(caption(0), "USING");
     EXPECT_TRUE(find("Canvas/Notice")->activeSelf());
     EXPECT_NE(h.logText().find("was taken back: the gem balance could not be saved"), std::string::npos);
+}
+
+TEST_F(StoreSceneTest, GetWithoutEnoughGemsSaysHowManyAreMissing) {
+    open(25);
+    auto* message = find("Canvas/Message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->activeSelf());
+    click(2); // Rainbow Ball, 40 gems
+    EXPECT_FALSE(WeaponShop::weaponShop->weaponList[2].bought);
+    EXPECT_TRUE(message->activeSelf());
+    const std::string text = find("Canvas/Message/Text")->get<eb::Text>()->text;
+    EXPECT_NE(text.find("15 more gems for the Rainbow Ball"), std::string::npos) << text;
+    EXPECT_NE(text.find("WATCH AD"), std::string::npos) << "and where gems come from: " << text;
+    for (int i = 0; i < 5 * 60; ++i)
+        engine_->frame(1.0f / 60);
+    EXPECT_FALSE(message->activeSelf()) << "it goes after a while";
 }
 
 TEST_F(StoreSceneTest, OpensShowingTheSavedState) {

@@ -533,7 +533,7 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
     try {
         onlyKeys(d, file,
                  {"world", "next", "time", "goal", "floors", "rings", "crates", "props", "spawners", "new",
-                  "boss"});
+                  "boss", "lesson"});
         // Only "Level N" files are read; N names the level in its texts.
         int levelNumber = 0;
         const std::string digits = name.substr(6);
@@ -647,6 +647,8 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
         c.objects.push_back(spawners);
 
         std::map<std::string, OJson> values;
+        // The tap is taught before the gap whose near edge is at this x (0: no lesson).
+        values["lesson"] = d.contains("lesson") ? num(coordinate(d["lesson"], file + ".lesson")) : OJson(0);
         for (auto& [k, v] : w.items())
             if (v.is_primitive()) values[k] = v;
         values["level"] = name;

@@ -182,6 +182,12 @@ def skip_button():
                   anchor=(1, 1), pos=(-40, -40), size=(260, 110), font=48)
 
 
+def menu_keys(*defaults):
+    """Keyboard and pad play of the screen: a focus the arrows move, and the default buttons that
+    Space or a pad's A press when nothing has the focus (first shown first)."""
+    return {"type": "MenuKeys", "defaults": list(defaults), "focusRing": "FocusRing"}
+
+
 def how_to_play_button():
     """The how-to-play card on request; the first level teaches the tap itself."""
     return button("HowToPlayButton", "?", "#3d405b", [call("/UI/HowToPlay", "ShowPanel", "Show")],
@@ -367,7 +373,8 @@ def splash(_):
         {"template": "GameServices"},
         camera("#000000"), music("Splash"),
         {"name": "Flow", "components": [
-            {"type": "LoadAfterTime", "isSplash": True, "waitTime": 3, "levelToLoad": "Start"}, tl]},
+            {"type": "LoadAfterTime", "isSplash": True, "waitTime": 3, "levelToLoad": "Start"}, tl,
+            menu_keys("/UI/TapAnywhere")]},
         canvas([tap_anywhere([call(".", "LoadLevelMenu", "LoadLevel")],
                               [{"type": "LoadLevelMenu", "levelToLoad": "Start"}]),
                 logo, text_obj("Presents", "presents", 48, "#8d99ae", pos=(0, -200), size=(800, 80))]),
@@ -385,7 +392,8 @@ def start(have):
     pulse = {"target": "/UI/PlayButton", "property": "scale", "ease": "inOutSine",
              "keys": [[0, [1, 1, 1]], [0.7, [1.06, 1.06, 1]], [1.4, [1, 1, 1]]]}
     objs = [camera(W["sky"]), sun(), music("Start"),
-            flow(extra=[{"type": "SetLevelButton0"}]),
+            flow(extra=[{"type": "SetLevelButton0"},
+                        menu_keys("/UI/Privacy/Panel/Card/ConfirmChoices", "/UI/PlayButton")]),
             {"name": "GameManager", "components": [{"type": "GameManager", "isMainMenu1": True}]},
             *save_service()]
     objs += stage(W)
@@ -434,7 +442,8 @@ def main_menu_scene(w):
                            anchor=(1, 0), pos=(-60, 200), size=(300, 110), font=48)
     flags = {"isMainMenu%d" % w: True}
     objs = [camera(W["sky"]), sun(), music(main_menu(w)),
-            flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton"}]),
+            flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton"},
+                                    menu_keys("/UI/HowToPlay/Card/Close", "/UI/PlayButton")]),
             {"name": "GameManager", "components": [dict({"type": "GameManager"}, **flags)]},
             *save_service()]
     objs += stage(W)
@@ -464,7 +473,7 @@ def level_select_scene(w, have):
                                            {"type": "GridLayout", "cellSize": [240, 200], "spacing": [40, 50],
                                             "columns": 5, "childAlignment": "middleCenter"}],
             "children": cells}
-    objs = [camera(W["sky"], pos=(0, 3, -9)), sun(), music(level_select(w)), flow("/UI/Back"),
+    objs = [camera(W["sky"], pos=(0, 3, -9)), sun(), music(level_select(w)), flow("/UI/Back", extra=[menu_keys()]),
             {"name": "Backdrop", "position": [0, -1.5, 6], "scale": [30, 0.2, 30],
              "components": [{"type": "Mesh", "mesh": "box", "color": W["ground"]}]},
             canvas([title(level_select(w), 110, -60, W["accent"]), back_button(main_menu(w)), gem_balance(),
@@ -483,7 +492,8 @@ def world_menu_scene(w):
         {"type": "Text", "fontSize": 50, "color": TEXT, "alignment": "center"},
         {"type": "WorldProgress", "world": w, "text": "."}]}
     objs = [camera(W["sky"], pos=(0, 4, -9), rot=(18, 0, 0)), sun(), music(world_menu(w)),
-            flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton"}])]
+            flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton"},
+                                    menu_keys("/UI/PlayButton")])]
     objs += stage(W)
     objs.append(canvas([title("WORLD %d" % w, 120, -60, W["accent"]), subtitle(W["name"], -220), progress,
                         back_button(main_menu(w)), gem_balance(), cont, levels, story]
@@ -527,7 +537,7 @@ def intro_scene(w, have):
          "keys": [[0, [0, 5, -13]], [4, [0, 2.2, -7.5]]]},
     ]
     objs = [camera(W["sky"]), sun(), music(W["intro"]), flow("/UI/Back", extra=(
-        [{"type": "SetLevelButtonPref"}] if w == 1 else [])),
+        [{"type": "SetLevelButtonPref"}] if w == 1 else []) + [menu_keys("/UI/Start", "/UI/Box/Continue", "/UI/Box")]),
             {"name": "Dialogue", "components": [
                 {"type": "AudioSource", "clip": "Sounds/button.wav", "output": "voice"}, dialogue]},
             *save_service()]

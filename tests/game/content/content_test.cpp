@@ -162,13 +162,14 @@ TEST_F(GameContent, FallingOffTheCourseIsDeadlyEvenOnFire) {
         for (int i = 0; i < static_cast<int>(s * 60); ++i)
             e.frame(1.0f / 60);
     };
-    ASSERT_TRUE(e.loadSceneNow("Level 1"));
+    // "Level 2": the first one waits at its first gap for a tap.
+    ASSERT_TRUE(e.loadSceneNow("Level 2"));
     seconds(6); // no taps: the ball drops into the first gap
     EXPECT_EQ(eb::log::count("The Game is Over"), 1);
     EXPECT_EQ(e.findWithTag("Player"), nullptr);
 
     // On fire the ball is immune to the fall, but not to the lava once the fire is out.
-    ASSERT_TRUE(e.loadSceneNow("Level 1"));
+    ASSERT_TRUE(e.loadSceneNow("Level 2"));
     GameManager::gameHasEnded = false;
     DestroyByContact2::FeverCount = 6;
     seconds(10);

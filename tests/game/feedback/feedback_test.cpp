@@ -291,3 +291,23 @@ TEST_F(MotionTest, PickupHideHidesItsTargetWhenTheBallTouches) {
     o->get<PickupHide>()->onTriggerEnter(fx::touch(&other));
     EXPECT_FALSE(target->activeSelf());
 }
+
+TEST(FadeInFrontTest, AnObjectBetweenTheCameraAndTheBallFadesAndComesBackOnceOutOfTheWay) {
+    Harness h;
+    Json mesh = fx::object("Look", {{{"type", "Mesh"}, {"color", "#ffd23fcc"}}});
+    Json ring =
+        fx::object("Ring", {{{"type", "FadeInFront"}}}, {{"position", {0, 0, 5}}, {"children", {mesh}}});
+    ASSERT_TRUE(h.load(
+        fx::scene({fx::object("Cam", {{{"type", "Camera"}}}),
+                   fx::object("Ball", Json::array(), {{"tag", "Player"}, {"position", {0, 0, 10}}}), ring})))
+        << h.logText();
+    auto* look = h.findPath("/Ring/Look")->get<eb::Mesh>();
+    h.seconds(0.5f);
+    EXPECT_NEAR(look->color.a, 0.8f * 0.25f, 1e-4f) << "of its own opacity";
+    h.findPath("/Ring")->setPosition({4, 0, 5});
+    h.seconds(0.5f);
+    EXPECT_NEAR(look->color.a, 0.8f, 1e-4f);
+    h.findPath("/Ring")->setPosition({0, 0, 14});
+    h.seconds(0.5f);
+    EXPECT_NEAR(look->color.a, 0.8f, 1e-4f) << "behind the ball it hides nothing";
+}

@@ -23,7 +23,7 @@ Json intro(Json sentences, Json flags = Json::object()) {
     Json source = {{"type", "AudioSource"}, {"clip", "Sounds/button.wav"}};
     return fx::scene({fx::object("Dialogue", {source, d}), fx::object("Box", {{{"type", "Text"}}}),
                       fx::object("Next", Json::array(), {{"active", false}}),
-                      fx::object("Start", Json::array(), {{"active", false}})});
+                      fx::object("Start", Json::array(), {{"active", false}}), fx::object("Skip")});
 }
 
 // The clips the intros use, copied from the game's content.
@@ -108,4 +108,29 @@ TEST(DialogueTest, EnemyVoicesStartWithTheirSentences) {
             h.frames(3, kStep);
         }
     }
+}
+
+TEST(DialogueTest, ATapOnTheBoxCompletesTheSentenceAndSkipGoesStraightToTheEnd) {
+    Harness h;
+    copySounds(h);
+    ASSERT_TRUE(h.load(intro({"a long first sentence", "second one"}, {{"skipButton", "/Skip"}})));
+    auto* d = h.get<Dialogue>("Dialogue");
+    auto* box = h.get<eb::Text>("Box");
+    h.frames(3, kStep);
+    d->TapBox();
+    EXPECT_EQ(box->text, "a long first sentence") << "whole at once";
+    h.frames(5, kStep);
+    EXPECT_EQ(box->text, "a long first sentence") << "the typing does not go on writing";
+    EXPECT_TRUE(shown(h, "Next"));
+    d->TapBox(); // a whole sentence: on to the next
+    EXPECT_EQ(d->sentenceIndex(), 1);
+    h.frames(2, kStep);
+    d->Skip();
+    EXPECT_EQ(box->text, "WORLD 9");
+    EXPECT_TRUE(shown(h, "Start"));
+    EXPECT_FALSE(shown(h, "Skip"));
+    EXPECT_FALSE(shown(h, "Next"));
+    h.frames(30, kStep);
+    EXPECT_EQ(box->text, "WORLD 9") << "no typing after the end";
+    EXPECT_FALSE(shown(h, "Next"));
 }

@@ -15,6 +15,7 @@ struct StarRun {
     int gems;
     bool continued;
     std::vector<bool> lit;
+    const char* says; // the panel's line under the stars
 };
 
 std::vector<bool> play(const StarRun& run) {
@@ -30,8 +31,17 @@ std::vector<bool> play(const StarRun& run) {
                        {{"type", "LevelStars"},
                         {"panel", "/Panel"},
                         {"stars", {"/Panel/Star 1", "/Panel/Star 2", "/Panel/Star 3"}},
-                        {"gemsForStar", 6}}}}},
-                    {{"name", "Panel"}, {"active", false}, {"children", {star(1), star(2), star(3)}}}}}};
+                        {"gemsForStar", 6},
+                        {"summary", "/Panel/Summary"},
+                        {"reason", "/Panel/Reason"}}}}},
+                    {{"name", "Panel"},
+                     {"active", false},
+                     {"children",
+                      {star(1),
+                       star(2),
+                       star(3),
+                       {{"name", "Summary"}, {"components", {{{"type", "Text"}}}}},
+                       {{"name", "Reason"}, {"components", {{{"type", "Text"}}}}}}}}}}};
     if (!h.load(scene)) {
         ADD_FAILURE() << h.logText();
         return {};
@@ -62,6 +72,8 @@ std::vector<bool> play(const StarRun& run) {
         }
         lit.push_back(img->color == stars->litColor);
     }
+    EXPECT_EQ(h.get<eb::Text>("Reason")->text, run.says);
+    EXPECT_EQ(h.get<eb::Text>("Summary")->text, "SCORE 0      GEMS +" + std::to_string(run.gems));
     // Gems picked up once the panel shows do not change the verdict.
     StarPickup::gem += 100;
     h.frames(1);
@@ -72,9 +84,14 @@ std::vector<bool> play(const StarRun& run) {
 } // namespace
 
 TEST(LevelStarsTest, EachStarLightsForItsOwnDeed) {
-    for (const StarRun& r : std::vector<StarRun>{{6, false, {true, true, true}},
-                                                 {5, false, {true, false, true}},
-                                                 {9, true, {true, true, false}},
-                                                 {0, true, {true, false, false}}})
+    const char* noContinue = "3rd star: finish without a continue";
+    for (const StarRun& r : std::vector<StarRun>{
+             {6, false, {true, true, true}, "All three stars!"},
+             {5, false, {true, false, true}, "2nd star: 6 gems in one run (this one 5)"},
+             {9, true, {true, true, false}, noContinue},
+             {0,
+              true,
+              {true, false, false},
+              "2nd star: 6 gems in one run (this one 0)   3rd star: finish without a continue"}})
         EXPECT_EQ(play(r), r.lit) << r.gems << " gems, continued " << r.continued;
 }

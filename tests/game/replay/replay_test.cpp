@@ -54,9 +54,10 @@ TEST_F(LevelOneRun, RecordedWinCompletesTheLevelFromAFreshDataFolder) {
     EXPECT_EQ(session->engine().prefs().getString("CurrentLevel"), "Level 2");
 }
 
-TEST_F(LevelOneRun, LeftAloneTheLevelIsLostOnce) {
+// "Level 1" waits for a first tap at its first gap (the tap lesson); the next level does not.
+TEST_F(LevelOneRun, LeftAloneTheSecondLevelIsLostOnce) {
     Replay r;
-    r.scene = "Level 1";
+    r.scene = "Level 2";
     r.seed = 1;
     r.frames = 60 * 40;
     auto session = run(r);

@@ -395,6 +395,46 @@ TEST(ServicesStartUp, AGameStartedAtALaterSceneStillHasTheFirstScenesKeptObjects
     fs::remove_all(root);
 }
 
+TEST_F(ServicesTest, HouseAdRewardsStopAtTheDailyCapWithAComeBackTomorrow) {
+    h.engine().settings()["houseAdRewardsPerDay"] = 2;
+    scripted->setHouseFill(true);
+    Json label = fx::object("Label", {{{"type", "Text"}, {"text", "WATCH AD +100"}}});
+    Json button =
+        fx::object("Button", {{{"type", "Button"}}, {{"type", "RewardedAdsButton"}, {"label", "Label"}}},
+                   {{"children", {label}}});
+    Json offer = fx::object("Offer", {{{"type", "ShowClaimPanel"}, {"rewardPanel", "/Claim"}}},
+                            {{"children", {button}}});
+    ASSERT_TRUE(
+        h.load(fx::scene({serviceObject(), offer, fx::object("Claim", Json::array(), {{"active", false}})})))
+        << h.logText();
+    auto* b = h.findPath("/Offer/Button")->get<eb::Button>();
+    auto* text = h.findPath("/Offer/Button/Label")->get<eb::Text>();
+    auto* claim = h.findAny("Claim");
+    for (int i = 0; i < 2; ++i) {
+        h.seconds(1.0f);
+        ASSERT_TRUE(b->interactable) << "reward " << i + 1;
+        ASSERT_TRUE(b->click());
+        h.seconds(1.0f);
+        EXPECT_TRUE(claim->activeSelf()) << "reward " << i + 1;
+        claim->setActive(false);
+    }
+    h.seconds(1.0f);
+    EXPECT_FALSE(b->interactable);
+    EXPECT_EQ(text->text, "COME BACK TOMORROW");
+    EXPECT_FALSE(b->click());
+    // A network's own fill is not the game's to cap.
+    scripted->setHouseFill(false);
+    h.frames(1);
+    EXPECT_TRUE(b->interactable);
+    EXPECT_EQ(text->text, "WATCH AD +100");
+    // The next day the house ads pay again.
+    scripted->setHouseFill(true);
+    h.engine().prefs().setString("HouseRewardDay", "2000-01-01");
+    h.frames(1);
+    EXPECT_TRUE(b->interactable);
+    EXPECT_EQ(text->text, "WATCH AD +100");
+}
+
 // Each run's game reaches the services its own session lent, even with two
 // sessions alive at once and calls made between their frames.
 TEST(ServicesStartUp, TwoSessionsSideBySideEachReachTheirOwnServices) {
