@@ -72,7 +72,10 @@ grep -qF "usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$(dpkg-deb -c "$d
 ! grep -q '\.debug_info' <<<"$(readelf -S "$inst/usr/games/emberball")" || fail "the installed game is not stripped"
 
 # The installed game finds its online module in ../lib/games/emberball/: an upload to
-# a closed port fails for want of a server, not of the module.
+# a closed port, by a player who agreed to analytics, fails for want of a server, not of the module.
+mkdir -p "$root/online"
+echo '{"format": 1, "values": {"AnalyticsConsent": {"int": 1}, "AdsPersonalised": {"int": 0}}}' >"$root/online/prefs.json"
+: >"$root/online.log"
 env -u EB_CONTENT_DIR -u EB_MODULE_DIR "$inst/usr/games/emberball" --headless --data-dir "$root/online" \
     --analytics-server http://127.0.0.1:9/ >"$root/online.log" 2>&1 &
 pid=$!
