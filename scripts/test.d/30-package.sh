@@ -27,6 +27,12 @@ for dep in "emberball-data (= $version)" fonts-dejavu-core libgl1 "libsdl2-2.0-0
     "libsdl2-ttf-2.0-0 (>= " "libsdl2-image-2.0-0 (>= " libavcodec libavformat libswscale libcurl; do
     echo "$depends" | grep -qF "$dep" || fail "emberball does not depend on $dep"
 done
+# Every library the game links is in its copyright file, by the package it comes from.
+copyright=$(dpkg-deb --fsys-tarfile "$game" | tar -xO ./usr/share/doc/emberball/copyright)
+for dep in $(echo "$depends" | tr ',' '\n' | sed -E 's/\(.*\)//; s/ //g' | grep -v '^emberball'); do
+    stem=$(echo "$dep" | sed -E 's/-[0-9.]+-[0-9]+$//; s/-[0-9]+$//; s/[0-9.]+(v[0-9]+|g)?$//')
+    grep -qF -- "$stem" <<<"$copyright" || fail "the copyright file does not name $dep"
+done
 [ "$(dpkg-deb -f "$data" Architecture)" = all ] && [ "$(dpkg-deb -f "$data" Multi-Arch)" = foreign ] ||
     fail "emberball-data is not Architecture: all, Multi-Arch: foreign"
 [ "$(dpkg-deb -f "$data" Version)" = "$version" ] || fail "emberball-data has another version"
