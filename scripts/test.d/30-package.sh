@@ -53,8 +53,18 @@ for f in usr/games/emberball usr/games/emberball-save usr/lib/games/emberball/li
 done
 [ -z "$(find "$inst" -name '*.ttf')" ] || fail "a font is bundled: $(find "$inst" -name '*.ttf')"
 [ -z "$(dpkg-deb -c "$game" | grep '/usr/share/games/')" ] || fail "content in emberball: it belongs in emberball-data"
-grep -qx 'StartupWMClass=emberball' "$inst/usr/share/applications/org.emberball.Emberball.desktop" ||
-    fail "the desktop entry does not name the window's class"
+
+# The window's class is the desktop entry's StartupWMClass, so docks match the window to its launcher.
+wmclass=$(sed -n 's/^StartupWMClass=//p' "$inst/usr/share/applications/org.emberball.Emberball.desktop")
+shown=$(cd "$root" && env -u EB_CONTENT_DIR -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
+    sh -c '"$1" --frames 600 --data-dir "$2" >/dev/null 2>&1 & game=$!
+        for _ in $(seq 100); do
+            id=$(xwininfo -root -tree | awk "/\"Emberball\"/ {print \$1; exit}")
+            [ -n "$id" ] && xprop -id "$id" WM_CLASS && break
+            sleep 0.1
+        done
+        kill $game; wait $game' sh "$inst/usr/games/emberball" "$root/wm" 2>&1 || true)
+grep -qF "WM_CLASS(STRING) = \"$wmclass\"" <<<"$shown" || { echo "$shown"; fail "the window's class is not \"$wmclass\""; }
 
 # Both programs say their version; the manual pages are their --help, every option in it.
 cd "$root"
