@@ -13,7 +13,8 @@ std::filesystem::path programDir();
 std::filesystem::path content(const std::filesystem::path& given);
 
 // An XDG base directory: the variable when it holds an absolute path, else
-// `fallback` under $HOME (the spec ignores relative values); empty when neither is known.
+// `fallback` under $HOME (relative values are ignored, as the base-directory rules say); empty when neither
+// is known.
 std::filesystem::path xdgBase(const char* variable, const char* fallback);
 
 // Preferences, the save file and reports: $XDG_DATA_HOME/emberball (~/.local/share/emberball).
