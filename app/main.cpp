@@ -12,13 +12,15 @@
 #include "platform/core/data_folder_lock.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/files.hpp"
+#include "platform/core/install_layout.hpp"
 #include "platform/core/frontend.hpp"
 #include "platform/core/log.hpp"
-#include "platform/render/shader_cache.hpp"
 #include "platform/scene/present_system.hpp"
+#include "platform/scene/window_frontend.hpp"
 #include "platform/services/ad_frame.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/analytics_queue.hpp"
+#include "platform/services/online_module.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -31,11 +33,16 @@
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error,
-                                                 const std::string& frameTimes); // app/window.cpp
-bool windowlessDriverAsked(); // SDL_VIDEODRIVER names offscreen or dummy (app/window.cpp)
-
 namespace {
+
+// SDL_VIDEODRIVER names offscreen or dummy: a run that means to have no real window.
+bool windowlessDriverAsked() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!asked) return false;
+    // SDL takes a comma-separated list of drivers to try.
+    std::string list = std::string(",") + asked + ",";
+    return list.find(",offscreen,") != std::string::npos || list.find(",dummy,") != std::string::npos;
+}
 
 // Screen pixels per pixel of the 1280x720 screen that taps are given in.
 eb::Vec2 tapScale(const eb::Engine& engine) {
@@ -69,6 +76,29 @@ void record(eb::Engine& engine, long long frame, Replay& recording) {
         recording.taps[frame] = {x, y};
     else
         recording.presses.insert(frame);
+}
+
+// What the window needs from this run: the files it shows and where it keeps shaders.
+eb::WindowFrontendConfig windowConfig(const fs::path& content, const fs::path& data, const AppOptions& opt) {
+    eb::WindowFrontendConfig c;
+    c.frameTimes = opt.frameTimes;
+    // The game's own copy of the font, else the system's (fonts-dejavu-core).
+    c.fonts = {content / "fonts" / "DejaVuSans-Bold.ttf", eb::install_layout::kSystemFont};
+    // A given data folder keeps the whole run, cache included, in one place.
+    c.shaderCache = (opt.dataDir.empty() ? eb::paths::cacheHome() : data / "cache") / "shaders";
+    c.windowlessAllowed = windowlessDriverAsked();
+    c.icon = content / "Sprites" / "icon.png";
+    if (const char* o = std::getenv("EB_DEV_OVERLAY")) c.devOverlay = o;
+    c.step = [](std::string_view step) { StartupProfile::run().step(step); };
+    c.firstFramePresented = [] {
+        StartupProfile& profile = StartupProfile::run();
+        if (profile.finished()) return;
+        profile.finish();
+        char line[80];
+        std::snprintf(line, sizeof line, "First frame presented after %.1f ms", profile.totalMs());
+        eb::log::info(line);
+    };
+    return c;
 }
 
 int fail(const std::string& msg, int code) {
@@ -136,11 +166,12 @@ static int runGame(int argc, char** argv) {
     installCrashReports(data, EB_VERSION);
     profile.step("data folder");
 
+    // The online module is looked for where a developer points it, else beside the program.
+    if (const char* dir = std::getenv("EB_MODULE_DIR"); dir && *dir)
+        eb::services::online::setModuleFolder(dir);
     std::unique_ptr<eb::Frontend> frontend;
-    // A given data folder keeps the whole run, cache included, in one place.
-    eb::shader_cache::setFolder((opt.dataDir.empty() ? eb::paths::cacheHome() : data / "cache") / "shaders");
     if (!opt.headless) {
-        frontend = makeWindowFrontend(error, opt.frameTimes);
+        frontend = eb::makeWindowFrontend(windowConfig(content, data, opt), error);
         // Without a window a player would see nothing: only a run that asked for
         // a windowless driver goes on headless.
         if (!frontend && !windowlessDriverAsked()) return fail("cannot open a window: " + error, 1);
@@ -256,7 +287,6 @@ static int runGame(int argc, char** argv) {
         if (frame == 1) {
             profile.finish();
             if (opt.startupProfile) std::fputs(("Start-up:\n" + profile.table()).c_str(), stderr);
-            eb::shader_cache::writePending();
         }
     }
     recording.frames = frame;

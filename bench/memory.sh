@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Peak resident memory of a played Level 1: headless, in an offscreen window,
-# and of the bare GL program when it is built (the driver's share of a window).
+# Peak resident memory of a played Level 1: headless (the headless build, and
+# the player's game with --headless, which maps SDL's libraries too), in an
+# offscreen window, and of the bare GL program when it is built (the driver's
+# share of a window).
 # Usage: bench/memory.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,8 +16,10 @@ peak() { # peak RSS in KiB of the command
 }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 
-headless=$(peak "$build/emberball" --headless --replay "$replay" --data-dir "$data/h")
-echo "game headless, Level 1 replay:  $(mib "$headless")"
+headless=$(peak "$build/emberball-headless" --headless --replay "$replay" --data-dir "$data/h")
+echo "headless build, Level 1 replay: $(mib "$headless")"
+desktop=$(peak "$build/emberball" --headless --replay "$replay" --data-dir "$data/d")
+echo "game --headless, Level 1 replay: $(mib "$desktop")"
 bare_exe=$build/bench/bare/emberball-bare
 if [ -x "$bare_exe" ]; then
     bare=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} peak "$bare_exe" --frames 900)
@@ -46,7 +50,7 @@ if [ -x "$bare_exe" ]; then
     echo "both with empty driver caches:  game $(mib "$cold"), bare $(mib "$cold_bare"), above $(mib $((cold - cold_bare)))"
 fi
 if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; then
-    heaptrack -o "$data/heap" "$build/emberball" --headless --replay "$replay" --data-dir "$data/t" >/dev/null 2>&1
+    heaptrack -o "$data/heap" "$build/emberball-headless" --headless --replay "$replay" --data-dir "$data/t" >/dev/null 2>&1
     echo "heap, headless (heaptrack):"
     heaptrack_print "$data"/heap*.zst 2>/dev/null | grep -E 'peak heap memory consumption' | sed 's/^/  /'
 fi

@@ -1,71 +1,16 @@
 #include "platform/audio/audio.hpp"
 
+#include "platform/audio/mixer.hpp"
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/scene/resources.hpp"
-#include "platform/sdl/lazy_library.hpp"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 
 namespace eb {
-
-namespace {
-
-// SDL_mixer is opened with the device rather than when the game starts: it
-// and its decoders' libraries are a good part of the program's start-up, and
-// the device opens after the first frame.
-#define EB_MIX_FUNCTIONS(X)                                                                                  \
-    X(Mix_AllocateChannels)                                                                                  \
-    X(Mix_CloseAudio)                                                                                        \
-    X(Mix_FreeChunk)                                                                                         \
-    X(Mix_FreeMusic)                                                                                         \
-    X(Mix_HaltChannel)                                                                                       \
-    X(Mix_HaltMusic)                                                                                         \
-    X(Mix_Init)                                                                                              \
-    X(Mix_LoadMUS)                                                                                           \
-    X(Mix_LoadWAV)                                                                                           \
-    X(Mix_MusicDuration)                                                                                     \
-    X(Mix_OpenAudio)                                                                                         \
-    X(Mix_Pause)                                                                                             \
-    X(Mix_PauseMusic)                                                                                        \
-    X(Mix_PlayChannel)                                                                                       \
-    X(Mix_PlayMusic)                                                                                         \
-    X(Mix_Playing)                                                                                           \
-    X(Mix_PlayingMusic)                                                                                      \
-    X(Mix_QuerySpec)                                                                                         \
-    X(Mix_Quit)                                                                                              \
-    X(Mix_Resume)                                                                                            \
-    X(Mix_ResumeMusic)                                                                                       \
-    X(Mix_SetMusicPosition)                                                                                  \
-    X(Mix_SetPostMix)                                                                                        \
-    X(Mix_Volume)                                                                                            \
-    X(Mix_VolumeMusic)
-
-struct Mixer {
-    EB_MIX_FUNCTIONS(EB_LAZY_POINTER)
-};
-
-lazy::Library<Mixer> library("libSDL2_mixer-2.0.so.0",
-                             [](void* lib, const char* soname, Mixer& api, std::string& problem) {
-                                 EB_MIX_FUNCTIONS(EB_LAZY_BIND)
-                             });
-
-// Whether SDL_mixer could be opened; tried once.
-bool mixerLibrary(std::string& why) {
-    return library.open(why) != nullptr;
-}
-
-// Only reached with a mixer open, or samples that one made.
-const Mixer& mix() {
-    return library.api();
-}
-
-} // namespace
 
 const char* audioGroupName(AudioGroup g) {
     switch (g) {
@@ -91,99 +36,20 @@ float dbToLinear(float db) {
 }
 
 SoundClipData::~SoundClipData() {
-    if (chunk) mix().Mix_FreeChunk(chunk);
-    if (music) mix().Mix_FreeMusic(music);
+    mixer::release(chunk);
+    mixer::release(music);
 }
 
 namespace {
 
 int mixVolume(float linear) {
-    return std::clamp(static_cast<int>(std::lround(linear * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME);
-}
-
-bool openMixer(const AudioConfig& config, std::string& why) {
-    if (!mixerLibrary(why)) return false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        why = SDL_GetError();
-        return false;
-    }
-    // Float output: the sum of many sounds can exceed full scale until the limiter has it.
-    if (mix().Mix_OpenAudio(config.frequency, AUDIO_F32SYS, 2, 1024) != 0) {
-        why = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    return true;
-}
-
-// The mixer converts a clip in a buffer sized for the largest step of the
-// conversion (up to 16 times the file's samples for 44.1 kHz mono 16-bit into
-// 48 kHz float stereo) and keeps all of it: only what was made stays.
-void fitSamples(Mix_Chunk& chunk) {
-    if (chunk.alen == 0 || !chunk.allocated) return;
-    if (auto* fitted = static_cast<Uint8*>(SDL_realloc(chunk.abuf, chunk.alen))) chunk.abuf = fitted;
-}
-
-// A WAV converted to the mixer's format in pieces, straight into a buffer of
-// the result's size: no room for the largest step is ever needed.
-Mix_Chunk* loadWav(const std::string& file) {
-    SDL_AudioSpec in;
-    Uint8* samples = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &in, &samples, &length)) return nullptr;
-    int rate = 0, channels = 0;
-    Uint16 format = 0;
-    mix().Mix_QuerySpec(&rate, &format, &channels);
-    const int inFrame = SDL_AUDIO_BITSIZE(in.format) / 8 * in.channels,
-              outFrame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
-    SDL_AudioStream* stream =
-        inFrame > 0 && outFrame > 0 && in.freq > 0
-            ? SDL_NewAudioStream(in.format, in.channels, in.freq, format, static_cast<Uint8>(channels), rate)
-            : nullptr;
-    const auto frames = static_cast<std::uint64_t>(length / static_cast<Uint32>(inFrame > 0 ? inFrame : 1));
-    const std::size_t want = static_cast<std::size_t>(frames * static_cast<std::uint64_t>(rate) /
-                                                      static_cast<std::uint64_t>(std::max(in.freq, 1))) *
-                             static_cast<std::size_t>(outFrame);
-    auto* out = stream && want > 0 ? static_cast<Uint8*>(SDL_malloc(want)) : nullptr;
-    std::size_t used = 0;
-    auto drain = [&] {
-        while (used < want) {
-            int got = SDL_AudioStreamGet(stream, out + used,
-                                         static_cast<int>(std::min<std::size_t>(want - used, 1 << 16)));
-            if (got <= 0) return got == 0;
-            used += static_cast<std::size_t>(got);
-        }
-        return true;
-    };
-    constexpr Uint32 kPiece = 16384;
-    bool ok = out != nullptr;
-    for (Uint32 at = 0; ok && at < length; at += kPiece)
-        ok = SDL_AudioStreamPut(stream, samples + at, static_cast<int>(std::min(kPiece, length - at))) == 0 &&
-             drain();
-    // Silence after the end pushes out what the resampler holds back; the
-    // result is cut at the clip's own length.
-    std::vector<Uint8> quiet(kPiece, in.silence);
-    for (int i = 0; ok && used < want && i < 4; ++i)
-        ok = SDL_AudioStreamPut(stream, quiet.data(), static_cast<int>(quiet.size())) == 0 && drain();
-    if (ok && used < want) ok = SDL_AudioStreamFlush(stream) == 0 && drain();
-    if (stream) SDL_FreeAudioStream(stream);
-    SDL_FreeWAV(samples);
-    auto* chunk = ok && used == want ? static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk))) : nullptr;
-    if (!chunk) {
-        SDL_free(out);
-        return nullptr;
-    }
-    chunk->allocated = 1;
-    chunk->abuf = out;
-    chunk->alen = static_cast<Uint32>(used);
-    chunk->volume = MIX_MAX_VOLUME;
-    return chunk;
+    return std::clamp(static_cast<int>(std::lround(linear * mixer::kMaxVolume)), 0, mixer::kMaxVolume);
 }
 
 } // namespace
 
 // Read from the chunks' headers, never the samples: the silent clock asks it
-// of every clip, and a headless run opens no SDL for it.
+// of every clip, and a headless run has no mixer to ask.
 float wavSeconds(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
@@ -266,25 +132,20 @@ bool AudioSystem::init(const AudioConfig& config) {
     }
     shutdown();
     std::string why;
-    if (config.enabled && openMixer(config, why)) {
-        const char* driver = SDL_GetCurrentAudioDriver();
-        std::string name = driver ? driver : "";
-        device_ = name != "dummy" && name != "disk";
+    mixer::Opened opened;
+    if (config.enabled && mixer::open(config.frequency, false, opened, why)) {
         mixerOpen_ = true;
     } else {
         if (config.enabled) log::warning("No audio device (" + why + "); the game runs without sound");
-        // The dummy driver keeps the mixer and its timing alive without any output.
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        mixerOpen_ = openMixer(config, why);
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        mixerOpen_ = mixer::open(config.frequency, true, opened, why);
     }
+    device_ = mixerOpen_ && opened.device;
     if (mixerOpen_) {
-        mix().Mix_Init(MIX_INIT_OGG);
-        channels_ = mix().Mix_AllocateChannels(std::max(config.channels, 1));
-        Uint16 format = 0;
-        mix().Mix_QuerySpec(&rate_, &format, &outChannels_);
+        channels_ = mixer::allocateChannels(std::max(config.channels, 1));
+        rate_ = opened.rate;
+        outChannels_ = opened.channels;
         limiter_ = MixLimiter{};
-        if (format == AUDIO_F32SYS) mix().Mix_SetPostMix(&AudioSystem::postMix, this);
+        if (opened.floatOutput) mixer::setPostMix(&AudioSystem::postMix, this);
     }
     carryOver(std::move(loaded), std::move(waiting));
     return device_;
@@ -305,7 +166,7 @@ void AudioSystem::carryOver(std::unordered_map<std::string, SoundClip> loaded, s
         // Music keeps its place, so what follows its clock stays in time with it;
         // a short sound plays whole.
         if (v.channel < 0 && v.elapsed > 0)
-            mix().Mix_SetMusicPosition(v.elapsed);
+            mixer::setMusicPosition(v.elapsed);
         else
             v.elapsed = 0;
         voices_.push_back(std::move(v));
@@ -318,25 +179,11 @@ bool AudioSystem::readSamples(SoundClipData& clip) {
     auto file = resolveResource(root_, clip.name, {".ogg", ".wav"}, why);
     if (!file) return false;
     const std::string f = file->string();
-    if (clip.stream) {
-        clip.music = mix().Mix_LoadMUS(f.c_str());
-        if (!clip.music) return false;
-        clip.seconds = static_cast<float>(std::max(mix().Mix_MusicDuration(clip.music), 0.0));
-    } else {
-        clip.chunk = loadWav(f);
-        if (!clip.chunk) {
-            // Another format (an Ogg asked for whole): the mixer's own loader.
-            clip.chunk = mix().Mix_LoadWAV(f.c_str());
-            if (!clip.chunk) return false;
-            fitSamples(*clip.chunk);
-        }
-        int freq = 0, channels = 0;
-        Uint16 format = 0;
-        mix().Mix_QuerySpec(&freq, &format, &channels);
-        int frame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
-        if (frame > 0 && freq > 0)
-            clip.seconds = static_cast<float>(clip.chunk->alen) / static_cast<float>(frame * freq);
-    }
+    if (clip.stream)
+        clip.music = mixer::loadMusic(f, clip.seconds);
+    else
+        clip.chunk = mixer::loadSound(f, clip.seconds);
+    if (!clip.music && !clip.chunk) return false;
     return true;
 }
 
@@ -345,17 +192,17 @@ bool AudioSystem::begin(Voice& v) {
     if (clip->stream) {
         if (!clip->music) return false;
         apply(v);
-        return mix().Mix_PlayMusic(clip->music, v.loop ? -1 : 1) == 0;
+        return mixer::play(clip->music, v.loop);
     }
     if (!clip->chunk) return false;
     v.channel = freeChannel();
     if (v.channel < 0 && channels_ < 256) {
-        channels_ = mix().Mix_AllocateChannels(channels_ * 2);
+        channels_ = mixer::allocateChannels(channels_ * 2);
         v.channel = freeChannel();
     }
     if (v.channel < 0) return false;
     apply(v);
-    return mix().Mix_PlayChannel(v.channel, clip->chunk, v.loop ? -1 : 0) >= 0;
+    return mixer::play(v.channel, clip->chunk, v.loop);
 }
 
 void AudioSystem::shutdown() {
@@ -363,21 +210,19 @@ void AudioSystem::shutdown() {
     if (mixerOpen_) {
         // Silence first, then take the limiter away: a callback between the two
         // would otherwise write one buffer of the raw, clipping sum.
-        mix().Mix_HaltChannel(-1);
-        mix().Mix_HaltMusic();
-        mix().Mix_SetPostMix(nullptr, nullptr);
+        mixer::halt(-1);
+        mixer::haltMusic();
+        mixer::setPostMix(nullptr, nullptr);
         // Clips may outlive the mixer in someone's hands; give the samples back now.
         for (auto& [name, clip] : clips_) {
             if (!clip) continue;
             auto* data = const_cast<SoundClipData*>(clip.get());
-            if (data->chunk) mix().Mix_FreeChunk(data->chunk);
-            if (data->music) mix().Mix_FreeMusic(data->music);
+            mixer::release(data->chunk);
+            mixer::release(data->music);
             data->chunk = nullptr;
             data->music = nullptr;
         }
-        mix().Mix_CloseAudio();
-        mix().Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        mixer::close();
     }
     clips_.clear();
     device_ = mixerOpen_ = false;
@@ -402,7 +247,7 @@ SoundClip AudioSystem::loadClip(std::string_view path, bool stream) {
     if (std::string tooBig; !checkFileSize(*file, fileLimit::kSound, tooBig)) return fail(tooBig);
     if (mixerOpen_) {
         if (!readSamples(*clip))
-            return fail("could not be read from " + file->string() + ": " + Mix_GetError());
+            return fail("could not be read from " + file->string() + ": " + mixer::lastError());
     } else {
         clip->seconds = wavSeconds(*file);
     }
@@ -414,16 +259,11 @@ void AudioSystem::pause(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     if (!mixerOpen_) return;
-    if (paused) {
-        mix().Mix_Pause(-1);
-        mix().Mix_PauseMusic();
-    } else {
-        mix().Mix_Resume(-1);
-        mix().Mix_ResumeMusic();
-        // A paused advertisement's sound stays where it was.
+    mixer::pause(paused);
+    // A paused advertisement's sound stays where it was.
+    if (!paused)
         for (const Voice& v : voices_)
-            if (v.overlay && overlayPaused_ && v.channel >= 0) mix().Mix_Pause(v.channel);
-    }
+            if (v.overlay && overlayPaused_ && v.channel >= 0) mixer::pauseChannel(v.channel, true);
 }
 
 void AudioSystem::exposeParameter(std::string name, AudioGroup group) {
@@ -453,14 +293,14 @@ void AudioSystem::apply(const Voice& v) const {
     if (!mixerOpen_) return;
     int vol = mixVolume(v.overlay ? v.volume : v.volume * groupGain(v.group) * dbToLinear(duckDb_));
     if (v.channel >= 0)
-        mix().Mix_Volume(v.channel, vol);
+        mixer::volume(v.channel, vol);
     else if (v.clip && v.clip->stream)
-        mix().Mix_VolumeMusic(vol);
+        mixer::musicVolume(vol);
 }
 
 int AudioSystem::freeChannel() const {
     for (int ch = 0; ch < channels_; ++ch) {
-        if (mix().Mix_Playing(ch)) continue;
+        if (mixer::playing(ch)) continue;
         bool held =
             std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.channel == ch; });
         if (!held) return ch;
@@ -492,9 +332,9 @@ void AudioSystem::stop(VoiceId id) {
     if (it == voices_.end()) return;
     if (mixerOpen_) {
         if (it->channel >= 0)
-            mix().Mix_HaltChannel(it->channel);
+            mixer::halt(it->channel);
         else if (it->clip->stream)
-            mix().Mix_HaltMusic();
+            mixer::haltMusic();
     }
     voices_.erase(it);
 }
@@ -503,7 +343,7 @@ bool AudioSystem::playing(VoiceId id) const {
     auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
     if (it == voices_.end()) return false;
     if (!mixerOpen_) return true;
-    return it->channel >= 0 ? mix().Mix_Playing(it->channel) != 0 : mix().Mix_PlayingMusic() != 0;
+    return it->channel >= 0 ? mixer::playing(it->channel) : mixer::musicPlaying();
 }
 
 void AudioSystem::setVolume(VoiceId id, float volume) {
@@ -517,10 +357,11 @@ void AudioSystem::setVolume(VoiceId id, float volume) {
 float AudioSystem::outputVolume(VoiceId id) const {
     if (!playing(id)) return 0;
     auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; });
-    if (!mixerOpen_) return static_cast<float>(mixVolume(it->volume * groupGain(it->group))) / MIX_MAX_VOLUME;
+    if (!mixerOpen_)
+        return static_cast<float>(mixVolume(it->volume * groupGain(it->group))) / mixer::kMaxVolume;
     // Read back from the mixer: this is what is really heard.
-    int vol = it->channel >= 0 ? mix().Mix_Volume(it->channel, -1) : mix().Mix_VolumeMusic(-1);
-    return static_cast<float>(vol) / MIX_MAX_VOLUME;
+    int vol = it->channel >= 0 ? mixer::volume(it->channel, -1) : mixer::musicVolume(-1);
+    return static_cast<float>(vol) / mixer::kMaxVolume;
 }
 
 double AudioSystem::elapsed(VoiceId id) const {
@@ -533,33 +374,7 @@ SoundClip AudioSystem::clipFromSamples(std::string name, const std::vector<std::
     clip->name = std::move(name);
     clip->seconds = rate > 0 ? static_cast<float>(stereo.size() / 2) / static_cast<float>(rate) : 0.0f;
     if (!mixerOpen_ || stereo.empty() || rate <= 0) return clip;
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    mix().Mix_QuerySpec(&freq, &format, &channels);
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, rate, format, static_cast<Uint8>(channels), freq) < 0)
-        return clip;
-    const auto bytes = stereo.size() * sizeof(std::int16_t);
-    cvt.len = static_cast<int>(bytes);
-    cvt.buf = static_cast<Uint8*>(SDL_malloc(bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1))));
-    if (!cvt.buf) return clip;
-    std::memcpy(cvt.buf, stereo.data(), bytes);
-    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
-        SDL_free(cvt.buf);
-        return clip;
-    }
-    // Freed with the chunk, as the mixer frees its own.
-    auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
-    if (!chunk) {
-        SDL_free(cvt.buf);
-        return clip;
-    }
-    chunk->allocated = 1;
-    chunk->abuf = cvt.buf;
-    chunk->alen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
-    fitSamples(*chunk);
-    chunk->volume = MIX_MAX_VOLUME;
-    clip->chunk = chunk;
+    clip->chunk = mixer::soundFromSamples(stereo, rate);
     return clip;
 }
 
@@ -590,12 +405,7 @@ void AudioSystem::pauseOverlay(bool paused) {
     overlayPaused_ = paused;
     if (!mixerOpen_ || paused_) return;
     for (const Voice& v : voices_)
-        if (v.id == overlay_ && v.channel >= 0) {
-            if (paused)
-                mix().Mix_Pause(v.channel);
-            else
-                mix().Mix_Resume(v.channel);
-        }
+        if (v.id == overlay_ && v.channel >= 0) mixer::pauseChannel(v.channel, paused);
 }
 
 void AudioSystem::update(float dt) {
@@ -604,7 +414,7 @@ void AudioSystem::update(float dt) {
         if (!(v.overlay && overlayPaused_)) v.elapsed += std::max(dt, 0.0f);
     std::erase_if(voices_, [&](Voice& v) {
         if (v.overlay && overlayPaused_) return false;
-        if (mixerOpen_) return v.channel >= 0 ? !mix().Mix_Playing(v.channel) : !mix().Mix_PlayingMusic();
+        if (mixerOpen_) return v.channel >= 0 ? !mixer::playing(v.channel) : !mixer::musicPlaying();
         if (v.loop) return false;
         v.remaining -= dt;
         return v.remaining <= 0 && dt > 0;

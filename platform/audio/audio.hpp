@@ -1,5 +1,5 @@
 #pragma once
-// Sound through SDL2_mixer: clips, sources that play them, and output groups
+// Sound through the platform's mixer (audio/mixer.hpp): clips, sources that play them, and output groups
 // ("music", "fx", "voice") whose levels are set in decibels through named
 // mixer parameters. Without an audio device everything keeps working and keeps
 // the same state, only silently.
@@ -14,8 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
-struct Mix_Chunk;
-typedef struct _Mix_Music Mix_Music;
+namespace eb::mixer {
+struct Chunk;
+struct Music;
+} // namespace eb::mixer
 
 namespace eb {
 
@@ -204,8 +206,8 @@ struct SoundClipData {
     std::string name;
     float seconds = 0; // 0 when unknown (a streamed clip without a device)
     bool stream = false;
-    Mix_Chunk* chunk = nullptr;
-    Mix_Music* music = nullptr;
+    mixer::Chunk* chunk = nullptr;
+    mixer::Music* music = nullptr;
     ~SoundClipData();
 };
 

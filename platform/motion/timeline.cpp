@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace eb {
@@ -45,8 +46,35 @@ template <class T, std::size_t N> std::string names(const std::array<std::pair<c
     return out;
 }
 
+// The numbers of a field's value as it reads back: a number, or a list of up to four.
+bool numbersOf(const Json& j, std::array<float, 4>& out, std::size_t& count, bool& whole) {
+    whole = j.is_number_integer();
+    if (j.is_number()) {
+        out[0] = j.get<float>();
+        count = 0;
+        return true;
+    }
+    if (!j.is_array() || j.empty() || j.size() > out.size()) return false;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) return false;
+        out[i] = j[i].get<float>();
+    }
+    count = j.size();
+    return true;
+}
+
+// A key of a field track is read by the field itself, on a spare component,
+// so that it takes what content gives that field ("#ff8000" for a colour).
+void loadFieldKey(TimelineKey& k, const TimelineTrack& track, Component& spare, const Json& j,
+                  LoadContext& ctx) {
+    track.field->load(spare, j, ctx);
+    std::size_t count = 0;
+    bool whole = false;
+    if (!numbersOf(track.field->read(spare), k.value, count, whole) || count != track.numbers)
+        ctx.fail("expected a value of field \"" + track.field->name + "\"");
+}
+
 void loadKeyValue(TimelineKey& k, TimelineTrack::Property p, const Json& j, LoadContext& ctx) {
-    ctx.where.push_back("value");
     switch (p) {
     case TimelineTrack::Property::Active:
         FieldCodec<bool>::load(k.flag, j, ctx);
@@ -57,19 +85,18 @@ void loadKeyValue(TimelineKey& k, TimelineTrack::Property p, const Json& j, Load
     default:
         FieldCodec<Vec3>::load(k.vec, j, ctx);
     }
-    ctx.where.pop_back();
 }
 
-// [time, value] or {"time": t, "value": v}.
-void loadKey(TimelineKey& k, TimelineTrack::Property p, const Json& j, LoadContext& ctx) {
+// [time, value] or {"time": t, "value": v}; the value is read by `value`.
+template <class ReadValue> void loadKey(TimelineKey& k, const Json& j, LoadContext& ctx, ReadValue&& value) {
     const Json* time = nullptr;
-    const Json* value = nullptr;
+    const Json* valueJson = nullptr;
     if (j.is_array() && j.size() == 2) {
         time = &j[0];
-        value = &j[1];
+        valueJson = &j[1];
     } else if (j.is_object() && j.size() == 2 && j.contains("time") && j.contains("value")) {
         time = &j["time"];
-        value = &j["value"];
+        valueJson = &j["value"];
     } else {
         ctx.fail("a key is [time, value] or {\"time\": t, \"value\": v}");
     }
@@ -77,11 +104,62 @@ void loadKey(TimelineKey& k, TimelineTrack::Property p, const Json& j, LoadConte
     FieldCodec<float>::load(k.time, *time, ctx);
     if (k.time < 0) ctx.fail("a key's time cannot be negative");
     ctx.where.pop_back();
-    loadKeyValue(k, p, *value, ctx);
+    ctx.where.push_back("value");
+    value(*valueJson);
+    ctx.where.pop_back();
+}
+
+// The component type and field a track names, checked against what the type declares.
+std::shared_ptr<Component> resolveField(TimelineTrack& v, const Json& j, LoadContext& ctx) {
+    ctx.where.push_back("component");
+    FieldCodec<std::string>::load(v.component, j["component"], ctx);
+    Engine* engine = ctx.object ? ctx.object->engine() : nullptr;
+    const TypeInfo* type = engine ? engine->types().find(v.component) : nullptr;
+    if (!type) ctx.fail("unknown component type \"" + v.component + "\"");
+    ctx.where.back() = "field";
+    std::string name;
+    FieldCodec<std::string>::load(name, j["field"], ctx);
+    v.field = type->field(name);
+    if (!v.field) ctx.fail(v.component + " has no field \"" + name + "\"");
+    auto spare = type->create();
+    std::array<float, 4> unused{};
+    if (!v.field->read || !numbersOf(v.field->read(*spare), unused, v.numbers, v.whole))
+        ctx.fail(v.component + "." + name + " is not a number, a vector or a colour");
+    ctx.where.pop_back();
+    v.property = TimelineTrack::Property::Field;
+    return spare;
 }
 
 Vec3 lerpKeys(const Vec3& a, const Vec3& b, float t) {
     return a + (b - a) * t;
+}
+
+// Sets a field track's field on the first component of its type on `o`,
+// through the field's own loader (so a setter's bounds hold).
+void setField(const TimelineTrack& track, SceneObject& o, const std::array<float, 4>& a,
+              const std::array<float, 4>& b, float u) {
+    for (const auto& c : o.components()) {
+        if (!c->typeInfo() || c->typeInfo()->name != track.component) continue;
+        auto number = [&](std::size_t i) -> Json {
+            float x = a[i] + (b[i] - a[i]) * u;
+            if (track.whole) return static_cast<long long>(std::lround(x));
+            return x;
+        };
+        Json value = number(0);
+        if (track.numbers > 0) {
+            value = Json::array();
+            for (std::size_t i = 0; i < track.numbers; ++i)
+                value.push_back(number(i));
+        }
+        LoadContext ctx;
+        try {
+            track.field->load(*c, value, ctx);
+        } catch (const ContentError&) {
+            // Between two values the field took at load, only a range check can refuse; the field keeps its
+            // value.
+        }
+        return;
+    }
 }
 
 } // namespace
@@ -102,19 +180,34 @@ bool parseEase(std::string_view name, Ease& out) {
 }
 
 void FieldCodec<TimelineTrack>::load(TimelineTrack& v, const Json& j, LoadContext& ctx) {
-    if (!j.is_object()) ctx.fail("a track is {\"target\", \"property\", \"keys\"[, \"ease\"]}");
+    constexpr const char* kShape =
+        "a track is {\"target\", \"property\" or \"component\" and \"field\", \"keys\"[, \"ease\"]}";
+    if (!j.is_object()) ctx.fail(kShape);
     for (auto& [k, val] : j.items())
-        if (k != "target" && k != "property" && k != "keys" && k != "ease")
+        if (k != "target" && k != "property" && k != "component" && k != "field" && k != "keys" &&
+            k != "ease")
             ctx.fail("unknown track key \"" + k + "\"");
-    for (const char* need : {"target", "property", "keys"})
+    const bool isField = j.contains("component") || j.contains("field");
+    if (isField && j.contains("property"))
+        ctx.fail("a track animates a \"property\" or a \"field\", not both");
+    for (const char* need :
+         {"target", isField ? "component" : "property", isField ? "field" : "keys", "keys"})
         if (!j.contains(need)) ctx.fail(std::string("a track needs \"") + need + "\"");
-    ctx.where.push_back("property");
-    std::string prop;
-    FieldCodec<std::string>::load(prop, j["property"], ctx);
-    auto p = std::find_if(kProperties.begin(), kProperties.end(), [&](auto& e) { return prop == e.first; });
-    if (p == kProperties.end()) ctx.fail("unknown property \"" + prop + "\" (" + names(kProperties) + ")");
-    v.property = p->second;
-    ctx.where.pop_back();
+    std::shared_ptr<Component> spare;
+    if (isField) {
+        spare = resolveField(v, j, ctx);
+    } else {
+        ctx.where.push_back("property");
+        std::string prop;
+        FieldCodec<std::string>::load(prop, j["property"], ctx);
+        auto p =
+            std::find_if(kProperties.begin(), kProperties.end(), [&](auto& e) { return prop == e.first; });
+        if (p == kProperties.end())
+            ctx.fail("unknown property \"" + prop + "\" (" + names(kProperties) +
+                     ", or a component's field)");
+        v.property = p->second;
+        ctx.where.pop_back();
+    }
     if (j.contains("ease")) {
         ctx.where.push_back("ease");
         std::string e;
@@ -128,7 +221,12 @@ void FieldCodec<TimelineTrack>::load(TimelineTrack& v, const Json& j, LoadContex
     v.keys.assign(keys.size(), {});
     for (std::size_t i = 0; i < keys.size(); ++i) {
         ctx.where.push_back(indexLabel(i));
-        loadKey(v.keys[i], v.property, keys[i], ctx);
+        loadKey(v.keys[i], keys[i], ctx, [&](const Json& value) {
+            if (spare)
+                loadFieldKey(v.keys[i], v, *spare, value, ctx);
+            else
+                loadKeyValue(v.keys[i], v.property, value, ctx);
+        });
         ctx.where.pop_back();
     }
     std::stable_sort(v.keys.begin(), v.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
@@ -253,6 +351,9 @@ void Timeline::sample(float t) {
             if (auto* text = o->get<Text>()) text->color = c;
             break;
         }
+        case TimelineTrack::Property::Field:
+            setField(track, *o, a.value, b.value, u);
+            break;
         case TimelineTrack::Property::Active:
             break;
         }

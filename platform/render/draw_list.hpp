@@ -3,7 +3,7 @@
 // demo, the benchmark) and handed to Renderer::render; it knows nothing of
 // scene objects.
 #include "platform/render/math.hpp"
-#include "platform/ui/picture.hpp"
+#include "platform/render/picture.hpp"
 
 #include <cstdint>
 #include <string>

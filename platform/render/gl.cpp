@@ -1,6 +1,5 @@
 #include "platform/render/gl.hpp"
 
-#include <SDL.h>
 #include <cstring>
 #include <initializer_list>
 
@@ -15,17 +14,17 @@ namespace {
 bool g_loaded = false;
 }
 
-bool load(const char** missing) {
+bool load(ProcLoader getProc, const char** missing) {
     g_loaded = false;
 #define EB_GL_LOAD(type, name)                                                                               \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));                                        \
+    name = reinterpret_cast<type>(getProc("gl" #name));                                                      \
     if (!name) {                                                                                             \
         if (missing) *missing = "gl" #name;                                                                  \
         return false;                                                                                        \
     }
     EB_GL_FUNCTIONS(EB_GL_LOAD)
 #undef EB_GL_LOAD
-#define EB_GL_LOAD_OPTIONAL(type, name) name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));
+#define EB_GL_LOAD_OPTIONAL(type, name) name = reinterpret_cast<type>(getProc("gl" #name));
     EB_GL_OPTIONAL_FUNCTIONS(EB_GL_LOAD_OPTIONAL)
 #undef EB_GL_LOAD_OPTIONAL
     g_loaded = true;

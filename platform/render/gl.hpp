@@ -1,5 +1,5 @@
 #pragma once
-// OpenGL entry points, loaded through SDL once a context exists. Loading by
+// OpenGL entry points, loaded through the window layer once a context exists. Loading by
 // hand (instead of linking libGL) keeps the same code working on desktop GL
 // and on GLES, where the driver hands out its own function pointers.
 #include <GL/glcorearb.h>
@@ -84,7 +84,9 @@ EB_GL_OPTIONAL_FUNCTIONS(EB_GL_DECLARE)
 
 // Needs a current context. Returns false (and names the first missing entry
 // point in `missing`) when the driver lacks something.
-bool load(const char** missing = nullptr);
+// `getProc` is the window layer's lookup of a GL function by name.
+using ProcLoader = void* (*)(const char* name);
+bool load(ProcLoader getProc, const char** missing = nullptr);
 bool loaded();
 // True for CPU rasterisers (llvmpipe and the like).
 bool softwareRenderer();

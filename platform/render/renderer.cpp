@@ -71,10 +71,11 @@ GLuint compile(GLenum type, const std::string& src, std::string& error) {
     return s;
 }
 
-GLuint link(bool gles, const char* vs, const char* fs, std::string& error, const char* shared = "") {
+GLuint link(ShaderCache& cache, bool gles, const char* vs, const char* fs, std::string& error,
+            const char* shared = "") {
     const std::string vertex = shaders::withVersion(gles, vs, shared),
                       fragment = shaders::withVersion(gles, fs, shared);
-    if (GLuint cached = shader_cache::load(vertex, fragment)) return cached;
+    if (GLuint cached = cache.load(vertex, fragment)) return cached;
     GLuint v = compile(GL_VERTEX_SHADER, vertex, error);
     if (!v) return 0;
     GLuint f = compile(GL_FRAGMENT_SHADER, fragment, error);
@@ -100,7 +101,7 @@ GLuint link(bool gles, const char* vs, const char* fs, std::string& error, const
         gl::DeleteProgram(p);
         return 0;
     }
-    shader_cache::store(p, vertex, fragment);
+    cache.store(p, vertex, fragment);
     return p;
 }
 
@@ -250,6 +251,7 @@ struct Renderer::Impl {
     std::unordered_map<const PictureData*, PictureTexture> pictures;
     std::uint64_t frame = 0;
     TextCache text;
+    ShaderCache programCache;
     // Texts that name a font of their own; one that cannot be read uses `text`.
     std::map<std::string, std::unique_ptr<TextCache>, std::less<>> fonts;
     FrameStats stats;
@@ -297,12 +299,14 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
         return false;
     }
     software = gl::softwareRenderer();
-    mesh.prog = link(gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
-    sky.prog = mesh.prog ? link(gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
-    particleProg = sky.prog ? link(gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
-    uiProg[0] = particleProg ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error) : 0;
-    uiProg[1] =
-        uiProg[0] ? link(gles, shaders::kUiVertex, shaders::kUiFragment, error, "#define RADIAL 1\n") : 0;
+    mesh.prog = link(programCache, gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
+    sky.prog = mesh.prog ? link(programCache, gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
+    particleProg =
+        sky.prog ? link(programCache, gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
+    uiProg[0] = particleProg ? link(programCache, gles, shaders::kUiVertex, shaders::kUiFragment, error) : 0;
+    uiProg[1] = uiProg[0] ? link(programCache, gles, shaders::kUiVertex, shaders::kUiFragment, error,
+                                 "#define RADIAL 1\n")
+                          : 0;
     if (!uiProg[1]) {
         shutdown();
         return false;
@@ -859,6 +863,9 @@ const FrameStats& Renderer::stats() const {
 }
 TextCache& Renderer::text() {
     return impl_->text;
+}
+ShaderCache& Renderer::shaderCache() {
+    return impl_->programCache;
 }
 
 const FrameStats& Renderer::render(const DrawList& list, int width, int height) {

@@ -3,29 +3,19 @@
 // (one instanced draw per mesh kind), transparent meshes back to front,
 // particles, then the UI in painter's order.
 #include "platform/render/draw_list.hpp"
-#include "platform/ui/text.hpp"
+#include "platform/render/frame_renderer.hpp"
+#include "platform/render/shader_cache.hpp"
+#include "platform/render/text.hpp"
 
 #include <memory>
 #include <string>
 
 namespace eb {
 
-struct FrameStats {
-    int drawCalls = 0;
-    int opaqueInstances = 0;
-    int transparentInstances = 0;
-    int culledInstances = 0; // outside the view
-    int particles = 0;
-    int triangles = 0; // of meshes
-    int uiElements = 0;
-    int textsRasterised = 0;
-    int textureUploads = 0;
-};
-
-class Renderer {
+class Renderer : public FrameRenderer {
 public:
     Renderer();
-    ~Renderer();
+    ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
@@ -36,10 +26,12 @@ public:
     bool ready() const;
 
     // Draws into the current framebuffer of `width` x `height` pixels.
-    const FrameStats& render(const DrawList& list, int width, int height);
+    const FrameStats& render(const DrawList& list, int width, int height) override;
     const FrameStats& stats() const;
 
     TextCache& text();
+    // Linked programs kept on disk between starts; off until given a folder.
+    ShaderCache& shaderCache();
 
 private:
     struct Impl;

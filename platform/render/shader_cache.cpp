@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace eb::shader_cache {
+namespace eb {
 
 namespace {
 
@@ -26,24 +26,6 @@ struct Header {
     std::uint64_t payload; // hash of the bytes that follow
     std::uint64_t size;
 };
-
-struct Pending {
-    std::filesystem::path file;
-    std::string bytes;
-};
-
-struct State {
-    std::filesystem::path folder;
-    bool probed = false, usable = false;
-    std::uint64_t driver = 0;
-    std::vector<Pending> pending;
-    Counts counts;
-};
-
-State& state() {
-    static State s;
-    return s;
-}
 
 std::uint64_t fnv(const void* data, std::size_t size, std::uint64_t h = 14695981039346656037ull) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -65,48 +47,41 @@ const char* glString(GLenum name) {
     return s ? s : "";
 }
 
-// Whether this context hands out program binaries; worked out once a process
-// (the game has one driver).
-bool usable() {
-    State& s = state();
-    if (s.folder.empty() || !gl::loaded()) return false;
-    if (s.probed) return s.usable;
-    s.probed = true;
+} // namespace
+
+bool ShaderCache::usable() {
+    if (folder_.empty() || !gl::loaded()) return false;
+    if (probed_) return usable_;
+    probed_ = true;
     GLint formats = 0;
     gl::GetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
     gl::GetError(); // an old driver may not know the query
-    s.usable = formats > 0 && gl::GetProgramBinary && gl::ProgramBinary;
+    usable_ = formats > 0 && gl::GetProgramBinary && gl::ProgramBinary;
     std::string identity = std::string(glString(GL_VENDOR)) + '\n' + glString(GL_RENDERER) + '\n' +
                            glString(GL_VERSION) + '\n' + glString(GL_SHADING_LANGUAGE_VERSION);
-    s.driver = fnv(identity);
-    return s.usable;
+    driver_ = fnv(identity);
+    return usable_;
 }
 
-} // namespace
+ShaderCache::ShaderCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-void setFolder(std::filesystem::path folder) {
-    State& s = state();
-    s.folder = std::move(folder);
-    s.probed = false;
+void ShaderCache::setFolder(std::filesystem::path folder) {
+    folder_ = std::move(folder);
+    probed_ = false;
 }
 
-const std::filesystem::path& folder() {
-    return state().folder;
-}
-
-std::filesystem::path fileFor(const std::string& vertex, const std::string& fragment) {
+std::filesystem::path ShaderCache::fileFor(const std::string& vertex, const std::string& fragment) const {
     char name[32];
     std::snprintf(name, sizeof name, "%016llx.bin",
                   static_cast<unsigned long long>(sourcesHash(vertex, fragment)));
-    return state().folder / name;
+    return folder_ / name;
 }
 
-unsigned load(const std::string& vertex, const std::string& fragment) {
+unsigned ShaderCache::load(const std::string& vertex, const std::string& fragment) {
     if (!usable()) return 0;
-    State& s = state();
     auto bytes = readFile(fileFor(vertex, fragment), kLimit);
     if (!bytes) {
-        ++s.counts.misses;
+        ++counts_.misses;
         return 0;
     }
     Header h{};
@@ -114,7 +89,7 @@ unsigned load(const std::string& vertex, const std::string& fragment) {
     if (valid) std::memcpy(&h, bytes->data(), sizeof h);
     const char* payload = bytes->data() + sizeof h;
     valid = valid && std::memcmp(h.magic, kMagic, sizeof kMagic) == 0 && h.layout == kLayout &&
-            h.driver == s.driver && h.sources == sourcesHash(vertex, fragment) &&
+            h.driver == driver_ && h.sources == sourcesHash(vertex, fragment) &&
             h.size == bytes->size() - sizeof h && h.size <= 0x7fffffff && fnv(payload, h.size) == h.payload;
     GLuint program = 0;
     if (valid) {
@@ -129,16 +104,15 @@ unsigned load(const std::string& vertex, const std::string& fragment) {
         }
     }
     if (!program) {
-        ++s.counts.rejected;
+        ++counts_.rejected;
         return 0;
     }
-    ++s.counts.hits;
+    ++counts_.hits;
     return program;
 }
 
-void store(unsigned program, const std::string& vertex, const std::string& fragment) {
+void ShaderCache::store(unsigned program, const std::string& vertex, const std::string& fragment) {
     if (!program || !usable()) return;
-    State& s = state();
     GLint size = 0;
     gl::GetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &size);
     if (size <= 0) return;
@@ -152,32 +126,23 @@ void store(unsigned program, const std::string& vertex, const std::string& fragm
     std::memcpy(h.magic, kMagic, sizeof kMagic);
     h.layout = kLayout;
     h.format = format;
-    h.driver = s.driver;
+    h.driver = driver_;
     h.sources = sourcesHash(vertex, fragment);
     h.size = static_cast<std::uint64_t>(got);
     h.payload = fnv(bytes.data() + sizeof h, h.size);
     std::memcpy(bytes.data(), &h, sizeof h);
-    s.pending.push_back({fileFor(vertex, fragment), std::move(bytes)});
+    pending_.push_back({fileFor(vertex, fragment), std::move(bytes)});
 }
 
-void writePending() {
-    State& s = state();
-    for (const Pending& p : s.pending) {
+void ShaderCache::writePending() {
+    for (const Pending& p : pending_) {
         // Written whole or not at all; a cache that cannot be written only costs the next start.
         if (std::string err; !writeFileAtomic(p.file, p.bytes, &err))
             log::warning("Shader cache not written: " + err);
         else
-            ++s.counts.written;
+            ++counts_.written;
     }
-    s.pending.clear();
+    pending_.clear();
 }
 
-const Counts& counts() {
-    return state().counts;
-}
-
-void resetCounts() {
-    state().counts = {};
-}
-
-} // namespace eb::shader_cache
+} // namespace eb

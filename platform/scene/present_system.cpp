@@ -2,7 +2,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/motion/timeline.hpp"
-#include "platform/render/renderer.hpp"
+#include "platform/render/frame_renderer.hpp"
 #include "platform/scene/components.hpp"
 #include "platform/scene/facilities.hpp"
 #include "platform/ui/layout.hpp"
@@ -86,7 +86,6 @@ EmitterSettings emitterSettings(const ParticleEmitter& e) {
 
 PresentSystem::PresentSystem(Engine& engine) : engine_(engine), audio_(std::make_shared<AudioSystem>()) {
     audio_->setRoot(engine.options().contentDir);
-    if (liveAudioForNewSystems) startAudio();
 }
 
 PresentSystem::~PresentSystem() = default;
@@ -101,7 +100,7 @@ PresentSystem* PresentSystem::of(const Component& c) {
     return e ? e->system<PresentSystem>() : current();
 }
 
-void PresentSystem::attachRenderer(Renderer* renderer) {
+void PresentSystem::attachRenderer(FrameRenderer* renderer) {
     renderer_ = renderer;
 }
 
@@ -109,8 +108,6 @@ void PresentSystem::setScreenSize(int width, int height) {
     screenW_ = std::max(width, 1);
     screenH_ = std::max(height, 1);
 }
-
-bool PresentSystem::liveAudioForNewSystems = false;
 
 bool PresentSystem::startAudio() {
     if (audioStarted_) return audio_->hasDevice();

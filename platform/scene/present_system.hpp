@@ -16,7 +16,7 @@
 
 namespace eb {
 
-class Renderer;
+class FrameRenderer;
 struct FrameStats;
 class ParticleEmitter;
 class Timeline;
@@ -35,15 +35,13 @@ public:
     // ---- Windowed runs ----
     // Draws every frame with `renderer` (null: stop drawing). The screen size
     // is the drawable's, in pixels, and is what pointer positions are in.
-    void attachRenderer(Renderer* renderer);
+    void attachRenderer(FrameRenderer* renderer);
     bool drawing() const { return renderer_ != nullptr; }
     void setScreenSize(int width, int height);
     int screenWidth() const { return screenW_; }
     int screenHeight() const { return screenH_; }
     // Opens the sound device (headless runs stay silent with the same state).
     bool startAudio();
-    // Set by the window layer: systems made from then on open the device at once.
-    static bool liveAudioForNewSystems;
     // While the game is suspended.
     void pauseAudio(bool paused);
     // Extra UI drawn over everything (the developer overlay).
@@ -91,7 +89,7 @@ private:
     void updateAudio(float dt);
 
     Engine& engine_;
-    Renderer* renderer_ = nullptr;
+    FrameRenderer* renderer_ = nullptr;
     const FrameStats* lastStats_ = nullptr;
     int screenW_ = 1280, screenH_ = 720;
     double uiClock_ = 0;

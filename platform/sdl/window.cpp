@@ -2,9 +2,9 @@
 
 #include "platform/core/log.hpp"
 #include "platform/render/gl.hpp"
-#include "platform/sdl/sdl_image.hpp"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <algorithm>
 #include <cstring>
 
@@ -88,7 +88,7 @@ GlSurface makeSurface(const WindowConfig& config, Uint32 flags, bool gles, int s
         return s;
     }
     const char* missing = "";
-    if (!gl::load(&missing)) {
+    if (!gl::load(SDL_GL_GetProcAddress, &missing)) {
         error = std::string("the GL driver lacks ") + missing;
         destroy(s);
     }
@@ -127,7 +127,7 @@ bool Window::createContext(std::string& error) {
             } else {
                 destroy(msaa);
                 SDL_GL_MakeCurrent(plain.window, plain.context);
-                gl::load(nullptr);
+                gl::load(SDL_GL_GetProcAddress);
             }
         } else if (config_.msaa > 0) {
             log::info("Software rasteriser: multisampling off");
@@ -282,10 +282,8 @@ bool Window::saveScreenshot(const std::filesystem::path& path, std::string& erro
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), drawableW_, drawableH_, 32,
                                                         drawableW_ * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return fail(std::string("screenshot surface: ") + SDL_GetError());
-    std::string why;
-    const ImageApi* img = sdlImage(why);
-    int rc = img ? img->IMG_SavePNG(s, path.string().c_str()) : -1;
-    if (rc != 0 && img) why = SDL_GetError();
+    int rc = IMG_SavePNG(s, path.string().c_str());
+    std::string why = rc != 0 ? SDL_GetError() : "";
     SDL_FreeSurface(s);
     if (rc != 0) return fail("screenshot " + path.string() + " could not be written: " + why);
     return true;

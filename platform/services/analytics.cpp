@@ -15,11 +15,6 @@ public:
         recorded().push_back({name, params.is_null() ? nlohmann::json::object() : params});
         return AnalyticsResult::Ok;
     }
-    void setConsent(AnalyticsConsent consent) override { consentGiven() = consent; }
-    static AnalyticsConsent& consentGiven() {
-        static AnalyticsConsent c = AnalyticsConsent::Unasked;
-        return c;
-    }
 };
 
 std::unique_ptr<AnalyticsSink>& slot() {
@@ -55,12 +50,8 @@ std::unique_ptr<AnalyticsSink> installAnalytics(std::unique_ptr<AnalyticsSink> s
 const std::vector<AnalyticsEvent>& recordedAnalytics() {
     return recorded();
 }
-AnalyticsConsent recordedConsent() {
-    return RecordingSink::consentGiven();
-}
 void clearRecordedAnalytics() {
     recorded().clear();
-    RecordingSink::consentGiven() = AnalyticsConsent::Unasked;
 }
 
 } // namespace eb::services

@@ -29,7 +29,7 @@ public:
     virtual AnalyticsResult send(const std::string& name, const nlohmann::json& params) = 0;
     // The player's choice, as it changes. Refused stops recording and forgets
     // what is queued; until asked, events wait in memory only.
-    virtual void setConsent(AnalyticsConsent consent) = 0;
+    virtual void setConsent(AnalyticsConsent) {}
     // True when the installation turned analytics off for good (whatever the player says).
     virtual bool optedOut() const { return false; }
 };
@@ -41,8 +41,6 @@ std::unique_ptr<AnalyticsSink> installAnalytics(std::unique_ptr<AnalyticsSink> s
 
 // What the recording sink has been sent since the last clear.
 const std::vector<AnalyticsEvent>& recordedAnalytics();
-// The last consent the recording sink was given (Unasked when none).
-AnalyticsConsent recordedConsent();
 void clearRecordedAnalytics();
 
 } // namespace eb::services

@@ -179,16 +179,20 @@ public:
         close();
         std::error_code ec;
         fs::path aside;
-        for (int n = 1; n < 100000; ++n) {
+        bool moved = false;
+        for (int n = 1; n < 100000 && !moved; ++n) {
             aside = file_;
             aside += ".bad." + std::to_string(n);
             // link() never replaces: an earlier copy stays as it was.
-            if (::link(file_.c_str(), aside.c_str()) == 0) break;
-            if (errno != EEXIST) {
-                aside.clear();
+            if (::link(file_.c_str(), aside.c_str()) == 0) {
+                moved = true;
+            } else if (errno != EEXIST) {
+                // A file system without hard links: a rename to a name that is free.
+                moved = !fs::exists(aside, ec) && (fs::rename(file_, aside, ec), !ec);
                 break;
             }
         }
+        if (!moved) aside.clear();
         if (!aside.empty()) {
             fs::path wal = file_, walAside = aside;
             wal += "-wal";
@@ -310,6 +314,8 @@ public:
         if (sqlite3_step(del.s) != SQLITE_DONE || !exec("COMMIT")) return rollback();
         return countRows(count_) || fail();
     }
+
+    bool recount() { return countRows(count_) || fail(); }
 
     void close() {
         if (db_) sqlite3_close_v2(db_);
@@ -811,7 +817,7 @@ bool gzipped(const std::string& in, std::string& out) {
 } // namespace
 
 void AnalyticsQueue::runUploads() {
-    Store store(queueFile(config_.dataDir));
+    Store store(queueFile(config_.dataDir), &giveUpAt_);
     int failures = 0;
     bool failing = false, readWarned = false, rejectWarned = false;
     bool gzip = config_.gzip;
@@ -871,8 +877,14 @@ void AnalyticsQueue::runUploads() {
         }
         readWarned = false;
         if (events.empty()) {
-            std::lock_guard lock(mutex_);
-            stats_.queued = store.count();
+            // Nothing to send after all: the count is read again, and a file that
+            // still claims events waits rather than asking at once.
+            bool counted = store.recount();
+            {
+                std::lock_guard lock(mutex_);
+                stats_.queued = counted ? store.count() : 0;
+            }
+            if (!counted || store.count() > 0) backOff();
             continue;
         }
         std::string body;

@@ -5,7 +5,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <system_error>
 
 namespace eb::services::online {
@@ -52,8 +51,21 @@ Loaded load() {
 
 } // namespace
 
+namespace {
+
+fs::path& givenFolder() {
+    static fs::path folder;
+    return folder;
+}
+
+} // namespace
+
+void setModuleFolder(fs::path folder) {
+    givenFolder() = std::move(folder);
+}
+
 std::vector<fs::path> searchFolders() {
-    if (const char* dir = std::getenv("EB_MODULE_DIR"); dir && *dir) return {fs::path(dir)};
+    if (!givenFolder().empty()) return {givenFolder()};
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return {};

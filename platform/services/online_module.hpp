@@ -14,8 +14,12 @@ namespace eb::services::online {
 // it cannot be loaded, which is logged once.
 const EbOnlineApi* api(std::string& why);
 
-// Where the module is looked for, in order: $EB_MODULE_DIR alone when set,
-// else beside the executable, then ../lib/games/emberball/ from it (installed).
+// Makes the module be looked for in `folder` alone (empty: the usual places).
+// Set by the program before the first use; later calls change nothing loaded.
+void setModuleFolder(std::filesystem::path folder);
+
+// Where the module is looked for, in order: the folder set above alone when
+// there is one, else beside the executable, then ../lib/games/emberball/ from it (installed).
 std::vector<std::filesystem::path> searchFolders();
 
 } // namespace eb::services::online

@@ -150,7 +150,7 @@ bool loadHouseAds(const fs::path& contentDir, VastAdsConfig& config, std::string
 // ---- Workers ----
 
 VastAds::Worker::Worker() {
-    thread_ = std::make_unique<SdlThread>([this] {
+    thread_ = std::make_unique<WorkerThread>([this] {
         for (;;) {
             std::function<void()> job;
             {

@@ -112,7 +112,7 @@ private:
         std::deque<std::function<void()>> jobs_;
         std::atomic<bool> cancel_{false};
         bool stopping_ = false;
-        std::unique_ptr<SdlThread> thread_;
+        std::unique_ptr<WorkerThread> thread_;
     };
 
     struct Fetch;

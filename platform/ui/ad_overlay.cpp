@@ -1,8 +1,5 @@
 #include "platform/ui/ad_overlay.hpp"
 
-#include "platform/sdl/sdl_image.hpp"
-
-#include <SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -65,25 +62,10 @@ void drawAdOverlay(DrawList& list, const AdOverlay& ad, int width, int height) {
         list.image({skip, {0, 0, 0, 0.45f}});
         text("Skip in " + std::to_string(static_cast<int>(std::ceil(ad.skipIn))), skip, 26, HAlign::Center);
     } else {
-        button("Skip ad  >");
+        list.image({skip, {0.08f, 0.08f, 0.1f, 0.85f}});
+        list.image({{skip.x, skip.y + skip.h - 4 * k, skip.w, 4 * k}, {1, 0.55f, 0.15f, 1}});
+        text("Skip ad  >", skip, 30, HAlign::Center);
     }
-}
-
-SdlThread::SdlThread(std::function<void()> body) : body_(std::move(body)) {
-    thread_ = SDL_CreateThread(
-        [](void* self) {
-            // Background work: when cores are short, the frame goes first.
-            SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
-            static_cast<SdlThread*>(self)->body_();
-            return 0;
-        },
-        "emberball-worker", this);
-    if (!thread_) body_ = nullptr;
-}
-
-void SdlThread::join() {
-    if (thread_) SDL_WaitThread(static_cast<SDL_Thread*>(thread_), nullptr);
-    thread_ = nullptr;
 }
 
 } // namespace eb

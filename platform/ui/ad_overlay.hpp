@@ -24,14 +24,16 @@ void drawAdOverlay(DrawList& list, const AdOverlay& ad, int width, int height);
 Rect adSkipButton(int width, int height);
 bool contains(const Rect& r, float x, float y);
 
-// A thread SDL knows about, so that what SDL keeps per thread (its error
-// text, set while decoding creatives) goes when the thread ends.
-class SdlThread {
+// A background thread at low priority (when cores are short, the frame goes
+// first), made by the platform backend: on the desktop SDL's own, so that what
+// SDL keeps per thread (its error text, set while decoding creatives) goes
+// when the thread ends.
+class WorkerThread {
 public:
-    explicit SdlThread(std::function<void()> body);
-    ~SdlThread() { join(); }
-    SdlThread(const SdlThread&) = delete;
-    SdlThread& operator=(const SdlThread&) = delete;
+    explicit WorkerThread(std::function<void()> body);
+    ~WorkerThread() { join(); }
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
     void join();
 
 private:

@@ -1,8 +1,8 @@
 #include "platform/ui/layout.hpp"
 
 #include "platform/render/math.hpp"
+#include "platform/render/text.hpp"
 #include "platform/scene/components.hpp"
-#include "platform/ui/text.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,7 @@
 #include "platform/core/files.hpp"
 #include "platform/core/log.hpp"
 #include "platform/scene/resources.hpp"
-#include "platform/sdl/sdl_image.hpp"
 
-#include <SDL.h>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -13,48 +11,12 @@
 
 namespace eb {
 
-Picture makePicture(std::string name, int width, int height, std::vector<std::uint8_t> rgba) {
-    auto p = std::make_shared<PictureData>();
-    p->name = std::move(name);
-    p->width = width;
-    p->height = height;
-    p->rgba = std::move(rgba);
-    return p;
-}
-
 PictureStore::PictureStore(std::filesystem::path root) : root_(std::move(root)) {}
 
 void PictureStore::setRoot(std::filesystem::path root) {
     root_ = std::move(root);
     cache_.clear();
     warned_.clear();
-}
-
-Picture pictureFromSurface(SDL_Surface* loaded, const std::string& name, std::string& why, int largest) {
-    if (!loaded) {
-        why = SDL_GetError();
-        return nullptr;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        why = SDL_GetError();
-        return nullptr;
-    }
-    if (largest > 0 && (rgba->w > largest || rgba->h > largest)) {
-        why = "picture of " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) + " is larger than " +
-              std::to_string(largest) + "x" + std::to_string(largest);
-        SDL_FreeSurface(rgba);
-        return nullptr;
-    }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-    const auto row = static_cast<std::size_t>(rgba->w) * 4;
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(pixels.data() + row * y, static_cast<const std::uint8_t*>(rgba->pixels) + rgba->pitch * y,
-                    row);
-    Picture p = makePicture(name, rgba->w, rgba->h, std::move(pixels));
-    SDL_FreeSurface(rgba);
-    return p;
 }
 
 bool pictureSize(std::string_view b, int& width, int& height, std::string& why) {
@@ -112,30 +74,13 @@ bool pictureSize(std::string_view b, int& width, int& height, std::string& why) 
     return false;
 }
 
-Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why, int largest) {
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-        why = "no picture data";
-        return nullptr;
-    }
-    // The size comes from the header: the decoder is never handed a picture whose pixels would not fit.
+bool pictureFits(std::string_view bytes, std::string& why, int largest) {
     int w = 0, h = 0;
-    if (!pictureSize(bytes, w, h, why)) return nullptr;
-    if (w > largest || h > largest) {
-        why = "picture of " + std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
-              std::to_string(largest) + "x" + std::to_string(largest);
-        return nullptr;
-    }
-    const ImageApi* img = sdlImage(why);
-    if (!img) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    return pictureFromSurface(rw ? img->IMG_Load_RW(rw, 1) : nullptr, name, why, largest);
-}
-
-Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why,
-                      int largest) {
-    auto bytes = readFile(file, fileLimit::kPicture, &why);
-    if (!bytes) return nullptr;
-    return decodePictureBytes(*bytes, name, why, largest);
+    if (!pictureSize(bytes, w, h, why)) return false;
+    if (w <= largest && h <= largest) return true;
+    why = "picture of " + std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
+          std::to_string(largest) + "x" + std::to_string(largest);
+    return false;
 }
 
 Picture PictureStore::load(std::string_view path) {

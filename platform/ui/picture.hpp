@@ -2,6 +2,8 @@
 // Pictures shipped with the game, loaded by a path below a resource root
 // ("Sprites/Gem"). Pixels stay on the CPU side so that loading works headless;
 // the renderer uploads a picture the first time it draws it.
+#include "platform/render/picture.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -14,32 +16,22 @@
 
 namespace eb {
 
-struct PictureData {
-    std::string name; // the path it was asked by
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba; // straight alpha, rows top to bottom
-    // Bumped by whoever changes the pixels in place (a playing video); the
-    // renderer then uploads them again into the same texture.
-    std::uint64_t version = 0;
-};
-// Empty means "no picture": a UI image then draws as a plain rectangle.
-using Picture = std::shared_ptr<const PictureData>;
+// Decoding is the platform backend's: SDL_image on the desktop (PNG and JPEG;
+// platform/sdl/pictures.cpp), libpng in headless builds (PNG only).
+// Reads a picture file; empty with `why` set on failure.
+Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why);
+// A picture from bytes that came from outside (an ad creative).
+Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why);
+// The widest or tallest picture decoded, content and creatives alike: larger
+// than any screen, and its pixels (64 MiB) are the most one decode may take.
+inline constexpr int kLargestOutsidePicture = 4096;
 
-Picture makePicture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
-
-// The widest or tallest picture the game decodes: larger than any screen, and
-// its pixels (64 MiB) are the most one decode may take.
-inline constexpr int kMaxPictureSide = 4096;
 // The size a PNG or JPEG says it has, read from its header without decoding
 // it; false with `why` set when the bytes are neither or the header is damaged.
 bool pictureSize(std::string_view bytes, int& width, int& height, std::string& why);
-// Reads a PNG or JPEG file; empty with `why` set on failure. Pictures wider or
-// taller than `largest` are refused from their header, before any decoding.
-Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why,
-                      int largest = kMaxPictureSide);
-// The same for a PNG or JPEG held in memory (a downloaded creative).
-Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why,
-                           int largest = kMaxPictureSide);
+// Whether the bytes are a PNG or JPEG no wider or taller than `largest`, from
+// the header alone: what every backend asks before it hands bytes to a decoder.
+bool pictureFits(std::string_view bytes, std::string& why, int largest = kLargestOutsidePicture);
 
 // A picture decoded on a worker thread, so that the caller's thread goes on
 // meanwhile. Only the pixels are made there: a GL upload stays with the renderer.

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -313,18 +314,28 @@ TEST(AppExecutable, TerminationSignalQuitsCleanlyWithPreferencesFlushed) {
     EXPECT_NE(text.find("CurrentLevel"), std::string::npos) << text;
 }
 
-// A headless run needs none of the libraries a window, sound or the online
-// services bring: they are opened on first use, and a direct link to any of
-// them would put megabytes back into every run.
+// The online services' libraries are opened on first use, so no headless run
+// maps them; the headless build links no SDL either. (The player's game links
+// SDL, so its --headless maps it, but opens no window and no GL driver.)
 TEST(AppExecutable, HeadlessRunsLoadNoPresentationOrOnlineLibraries) {
-    ebtest::TempDir dir("lazy");
-    int status = 0;
-    std::string out = run("LD_DEBUG=files " + std::string(EB_EMBERBALL_EXE) +
-                              " --headless --scene \"Level 1\" --frames 120 --log-level off --data-dir " +
-                              (dir / "data").string(),
-                          status);
-    ASSERT_EQ(status, 0) << out;
-    ASSERT_NE(out.find("libstdc++.so"), std::string::npos) << "LD_DEBUG gave no list of libraries";
-    for (const char* lib : {"libSDL2", "libavcodec", "libcurl", "libGL"})
-        EXPECT_EQ(out.find(lib), std::string::npos) << lib << " was loaded by a headless run";
+    struct Case {
+        const char* program;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {EB_EMBERBALL_HEADLESS_EXE, {"libSDL2", "libavcodec", "libcurl", "libGL"}},
+        {EB_EMBERBALL_EXE, {"libavcodec", "libcurl", "libGL"}},
+    };
+    for (const Case& c : cases) {
+        ebtest::TempDir dir("lazy");
+        int status = 0;
+        std::string out = run("LD_DEBUG=files " + std::string(c.program) +
+                                  " --headless --scene \"Level 1\" --frames 120 --log-level off --data-dir " +
+                                  (dir / "data").string(),
+                              status);
+        ASSERT_EQ(status, 0) << out;
+        ASSERT_NE(out.find("libstdc++.so"), std::string::npos) << "LD_DEBUG gave no list of libraries";
+        for (const char* lib : c.absent)
+            EXPECT_EQ(out.find(lib), std::string::npos) << lib << " was loaded by " << c.program;
+    }
 }

@@ -45,6 +45,8 @@ inline std::string openOffscreen(Window& window, Renderer& renderer, int w, int 
     if (!window.open(cfg, &err)) return "no GL context: " + err;
     keepGlDriverLoaded();
     if (!renderer.init(window.gles(), &err)) return "renderer: " + err;
+    renderer.text().setFont(std::filesystem::path(EB_SOURCE_DIR) / "content" / "fonts" /
+                            "DejaVuSans-Bold.ttf");
     return {};
 }
 

@@ -129,11 +129,9 @@ TEST_F(Pictures, TheHeaderGivesTheSizeOfRealPngsAndJpegs) {
         ASSERT_TRUE(pictureSize(bytes, w, h, why)) << file << ": " << why;
         EXPECT_EQ(w, 300) << file;
         EXPECT_EQ(h, 170) << file;
-        Picture p = decodePictureBytes(bytes, file, why);
-        ASSERT_TRUE(p) << file << ": " << why;
-        EXPECT_EQ(p->width, 300);
-        // A smaller limit refuses it, as a creative's would.
-        EXPECT_FALSE(decodePictureBytes(bytes, file, why, 256)) << file;
+        EXPECT_TRUE(pictureFits(bytes, why)) << file;
+        EXPECT_FALSE(pictureFits(bytes, why, 256)) << file;
+        EXPECT_EQ(why, "picture of 300x170 is larger than 256x256");
     }
 }
 

@@ -102,6 +102,29 @@ TEST_F(PresentScene, TimelineAnimatesItsTracksAndEndsWithItsEvent) {
     EXPECT_EQ(rec().hits, 1) << "events fire once";
 }
 
+// Any numeric field a component declares animates, in the form content gives it.
+TEST_F(PresentScene, TimelineAnimatesDeclaredFields) {
+    Json objects = timelineScene(
+        {{"tracks",
+          {{{"target", "/Sun"}, {"component", "Light"}, {"field", "intensity"}, {"keys", {{0, 0}, {1, 2}}}},
+           {{"target", "/Main Camera"},
+            {"component", "Camera"},
+            {"field", "background"},
+            {"keys", {{0, "#000000"}, {1, "#ff0000"}}}},
+           {{"target", "/UI"}, {"component", "Canvas"}, {"field", "order"}, {"keys", {{0, 0}, {1, 3}}}}}}});
+    objects.push_back({{"name", "Sun"}, {"components", {{{"type", "Light"}}}}});
+    objects.push_back(cameraAt({0, 0, 0}));
+    load(objects);
+    h.seconds(0.5f);
+    EXPECT_NEAR(h.get<Light>("Sun")->intensity, 1, 0.05f);
+    EXPECT_NEAR(h.get<Camera>("Main Camera")->background.r, 0.5f, 0.03f);
+    EXPECT_EQ(h.get<Camera>("Main Camera")->background.a, 1.0f);
+    EXPECT_EQ(h.get<Canvas>("UI")->order, 2) << "a whole-number field is rounded";
+    h.seconds(0.6f);
+    EXPECT_EQ(h.get<Light>("Sun")->intensity, 2.0f);
+    EXPECT_EQ(h.get<Canvas>("UI")->order, 3);
+}
+
 TEST_F(PresentScene, LoopingFastTimelineFiresEachRound) {
     Json t = introTimeline();
     t["loop"] = true;
@@ -125,6 +148,20 @@ TEST_F(PresentScene, BadTimelineContentNamesThePlace) {
         {{{"target", "/Logo"}, {"property", "active"}, {"keys", {{0, 1}}}}, "expected true or false"},
         {{{"target", "/Nobody"}, {"property", "scale"}, {"keys", {{0, {1, 1, 1}}}}}, "Nobody"},
         {{{"target", "/Logo"}, {"property", "scale"}, {"keys", {{-1, {1, 1, 1}}}}}, "negative"},
+        {{{"target", "/Logo"}, {"component", "Lamp"}, {"field", "intensity"}, {"keys", {{0, 1}}}},
+         "unknown component type \"Lamp\""},
+        {{{"target", "/Logo"}, {"component", "Light"}, {"field", "power"}, {"keys", {{0, 1}}}},
+         "Light has no field \"power\""},
+        {{{"target", "/Logo"}, {"component", "Text"}, {"field", "text"}, {"keys", {{0, "a"}}}},
+         "Text.text is not a number"},
+        {{{"target", "/Logo"}, {"component", "Light"}, {"field", "color"}, {"keys", {{0, 1}}}},
+         "expected a colour"},
+        {{{"target", "/Logo"},
+          {"property", "scale"},
+          {"component", "Light"},
+          {"field", "color"},
+          {"keys", {}}},
+         "not both"},
     };
     for (const Case& c : cases) {
         Json objects = timelineScene({{"tracks", {c.track}}});

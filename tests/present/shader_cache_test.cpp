@@ -9,23 +9,18 @@
 namespace ebtest {
 namespace {
 
-namespace cache = eb::shader_cache;
-
 class ShaderCache : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
         if (IsSkipped()) return;
-        cache::setFolder(dir.path());
-        cache::resetCounts();
+        cache().setFolder(dir.path());
+        cache().resetCounts();
         restart();
-        cache::writePending();
-        if (cache::counts().written == 0) GTEST_SKIP() << "this driver hands out no program binaries";
+        cache().writePending();
+        if (cache().counts().written == 0) GTEST_SKIP() << "this driver hands out no program binaries";
     }
-    void TearDown() override {
-        cache::setFolder({});
-        GlTest::TearDown();
-    }
+    eb::ShaderCache& cache() { return renderer.shaderCache(); }
     void restart() {
         renderer.shutdown();
         std::string err;
@@ -54,13 +49,13 @@ protected:
 };
 
 TEST_F(ShaderCache, ASecondStartLinksNothing) {
-    const int programs = cache::counts().written;
-    EXPECT_EQ(cache::counts().misses, programs);
+    const int programs = cache().counts().written;
+    EXPECT_EQ(cache().counts().misses, programs);
     EXPECT_EQ(files().size(), static_cast<std::size_t>(programs));
-    cache::resetCounts();
+    cache().resetCounts();
     restart();
-    EXPECT_EQ(cache::counts().hits, programs);
-    EXPECT_EQ(cache::counts().rejected, 0);
+    EXPECT_EQ(cache().counts().hits, programs);
+    EXPECT_EQ(cache().counts().rejected, 0);
     EXPECT_TRUE(drawsAFrame());
 }
 
@@ -85,20 +80,20 @@ TEST_F(ShaderCache, ABadFileIsRebuiltSilently) {
         std::string bad = good;
         harm(bad);
         std::ofstream(victim, std::ios::binary | std::ios::trunc) << bad;
-        cache::resetCounts();
+        cache().resetCounts();
         eb::log::startCapture();
         restart();
         eb::log::stopCapture();
-        EXPECT_EQ(cache::counts().rejected, 1);
+        EXPECT_EQ(cache().counts().rejected, 1);
         for (const auto& line : eb::log::captured())
             EXPECT_NE(line.level, eb::LogLevel::Error) << line.text;
         EXPECT_TRUE(drawsAFrame());
-        cache::writePending();
-        EXPECT_EQ(cache::counts().written, 1) << "the rebuilt program is stored again";
+        cache().writePending();
+        EXPECT_EQ(cache().counts().written, 1) << "the rebuilt program is stored again";
     }
-    cache::resetCounts();
+    cache().resetCounts();
     restart();
-    EXPECT_EQ(cache::counts().rejected, 0);
+    EXPECT_EQ(cache().counts().rejected, 0);
 }
 
 } // namespace

@@ -46,6 +46,13 @@ protected:
         s.Get("/to-hello",
               [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+        s.Post(R"(/moved/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_redirect("/echo", std::stoi(req.matches[1]));
+            res.set_header("Retry-After", "120");
+        });
+        s.Get("/echo", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("a GET", "text/plain");
+        });
         s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd");
         });
@@ -103,6 +110,25 @@ TEST_F(Http, RedirectsOnlyToWebAddressesAndNotForever) {
     }
     // Nor can the first address leave the web.
     EXPECT_FALSE(http::get("file:///etc/passwd").error.empty());
+}
+
+// A POST keeps its body or is not followed: after a 301, 302 or 303 it would
+// come back as a GET, and whatever answers that did not take the body.
+TEST_F(Http, APostFollowsOnlyRedirectsThatKeepItsBody) {
+    for (int code : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(code);
+        auto r = http::post(local.url("/moved/" + std::to_string(code)), "the body", "text/plain");
+        EXPECT_EQ(r.error, "");
+        bool follows = code == 307 || code == 308;
+        EXPECT_EQ(r.status, follows ? 200 : code);
+        EXPECT_EQ(r.ok(), follows);
+        EXPECT_EQ(r.body, follows ? "the body" : "");
+        // The headers are the last answer's, found by any case of their name.
+        EXPECT_EQ(r.header("retry-after"), follows ? "" : "120");
+    }
+    http::Options none;
+    none.maxRedirects = 0;
+    EXPECT_EQ(http::post(local.url("/moved/307"), "x", "text/plain", none).status, 307);
 }
 
 TEST_F(Http, UnreachableSlowAndCancelledRequestsFail) {

@@ -3,6 +3,7 @@
 #include "platform/core/log.hpp"
 #include "platform/services/analytics_queue.hpp"
 #include "platform/services/http.hpp"
+#include "platform/services/online_module.hpp"
 #include "platform/services/video.hpp"
 #include "tests/services/analytics_support.hpp"
 #include "tests/services/game_process.hpp"
@@ -62,7 +63,7 @@ TEST(OnlineModuleDeathTest, WithoutAWorkingModuleVideoAndRequestsFailWithOneReas
                     c.moduleFile[0] == '/' ? fs::path(c.moduleFile) : fs::path(kSource) / c.moduleFile;
                 fs::copy_file(from, folder / "libemberball-online.so");
             }
-            ::setenv("EB_MODULE_DIR", folder.path().c_str(), 1);
+            eb::services::online::setModuleFolder(folder.path());
             eb::log::startCapture();
             std::string why;
             bool refused = VideoClip::probe(sampleVideo(), why) == nullptr;

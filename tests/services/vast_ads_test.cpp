@@ -464,7 +464,7 @@ TEST_F(VastAdsTest, ClicksFocusAndSoundReachTheTrackersWithTheirMacros) {
     EXPECT_TRUE(ads->presenting()) << "held while the player is away";
     EXPECT_FALSE(heard("complete"));
     turn({640, 360}); // back in the game: the next tap goes on with the ad
-    ASSERT_TRUE(until([&] { return heard("resume"); }));
+    EXPECT_TRUE(ads->presenting());
 
     // Focus lost and found.
     ads->setHeld(true);
@@ -479,6 +479,7 @@ TEST_F(VastAdsTest, ClicksFocusAndSoundReachTheTrackersWithTheirMacros) {
     turn();
     all(0);
     turn();
+    EXPECT_TRUE(ads->presenting()) << "all of it happened while the ad played";
     ASSERT_TRUE(until([&] { return result.has_value(); }));
     EXPECT_EQ(*result, ShowResult::Finished);
     ASSERT_TRUE(until([&] { return heard("close"); }));

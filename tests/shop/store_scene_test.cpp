@@ -153,6 +153,25 @@ TEST_F(StoreSceneTest, PurchaseThatCannotBeStoredIsTakenBackWholeAndOtherChanges
     EXPECT_EQ(caption(2), "USING");
 }
 
+// The save file takes the ball but the preferences cannot take the balance:
+// the file is put back, and the purchase taken back as on a full disk.
+TEST_F(StoreSceneTest, PurchaseWhoseBalanceCannotBeStoredPutsTheSaveFileBack) {
+    open(500);
+    click(0);
+    ASSERT_TRUE(engine_->prefs().flush());
+    // Something that is not a file where the preferences go: their write is refused.
+    fs::remove(data_ / "prefs.json");
+    fs::create_directory(data_ / "prefs.json");
+    click(2);
+    EXPECT_FALSE(sf::readSaveFile(saveFile()).data.shopList.at(2).bought);
+    EXPECT_FALSE(WeaponShop::weaponShop->weaponList[2].bought);
+    EXPECT_EQ(StarPickup::gem, 500);
+    EXPECT_EQ(caption(2), "GET");
+    EXPECT_EQ(caption(0), "USING");
+    EXPECT_TRUE(find("Canvas/Notice")->activeSelf());
+    EXPECT_NE(h.logText().find("was taken back: the gem balance could not be saved"), std::string::npos);
+}
+
 TEST_F(StoreSceneTest, OpensShowingTheSavedState) {
     open(1000);
     click(4); // Red Ball

@@ -37,10 +37,27 @@ void click(Harness& h, const std::string& path) {
         EXPECT_TRUE(o->get<eb::Toggle>()->click()) << path;
 }
 
+// Takes what the choices tell the analytics service.
+struct ConsentSink final : eb::services::AnalyticsSink {
+    explicit ConsentSink(bool out = false) : out_(out) {}
+    eb::services::AnalyticsResult send(const std::string&, const nlohmann::json&) override {
+        return eb::services::AnalyticsResult::Ok;
+    }
+    void setConsent(AnalyticsConsent c) override { given = c; }
+    bool optedOut() const override { return out_; }
+    AnalyticsConsent given = AnalyticsConsent::Unasked;
+    bool out_;
+};
+
 class PrivacyQuestion : public ::testing::Test {
 protected:
-    void SetUp() override { eb::services::clearRecordedAnalytics(); }
-    void TearDown() override { eb::services::clearRecordedAnalytics(); }
+    ConsentSink& useSink(bool optedOut = false) {
+        auto s = std::make_unique<ConsentSink>(optedOut);
+        ConsentSink& out = *s;
+        eb::services::installAnalytics(std::move(s));
+        return out;
+    }
+    void TearDown() override { eb::services::installAnalytics(nullptr); }
 };
 
 TEST_F(PrivacyQuestion, AFreshStartAsksAndOnlyItsButtonsAnswer) {
@@ -57,6 +74,7 @@ TEST_F(PrivacyQuestion, AFreshStartAsksAndOnlyItsButtonsAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ConsentSink& sink = useSink();
         Harness h(ebtest::ContentFolder::game());
         ASSERT_TRUE(h.loadNamed("Start")) << h.logText();
         h.frames(2);
@@ -81,8 +99,7 @@ TEST_F(PrivacyQuestion, AFreshStartAsksAndOnlyItsButtonsAnswer) {
         EXPECT_FALSE(asked(h));
         EXPECT_EQ(h.engine().prefs().getInt(keys::AnalyticsConsent, -1), c.analytics);
         EXPECT_EQ(h.engine().prefs().getInt(keys::AdsPersonalised, -1), c.ads);
-        EXPECT_EQ(eb::services::recordedConsent(),
-                  c.analytics ? AnalyticsConsent::Granted : AnalyticsConsent::Refused);
+        EXPECT_EQ(sink.given, c.analytics ? AnalyticsConsent::Granted : AnalyticsConsent::Refused);
         // Asked once: the next visit shows the title screen as it was.
         ASSERT_TRUE(h.loadNamed("Start"));
         h.frames(2);
@@ -100,25 +117,14 @@ TEST_F(PrivacyQuestion, AFreshStartAsksAndOnlyItsButtonsAnswer) {
         h.frames(1);
         EXPECT_EQ(h.engine().prefs().getInt(keys::AnalyticsConsent, -1), 1 - c.analytics);
         EXPECT_EQ(h.engine().prefs().getInt(keys::AdsPersonalised, -1), 1 - c.ads);
-        EXPECT_EQ(eb::services::recordedConsent(),
-                  c.analytics ? AnalyticsConsent::Refused : AnalyticsConsent::Granted);
+        EXPECT_EQ(sink.given, c.analytics ? AnalyticsConsent::Refused : AnalyticsConsent::Granted);
         EXPECT_EQ(h.errors(), "");
     }
 }
 
 // An installation that turned analytics off: the player cannot switch them on.
 TEST_F(PrivacyQuestion, AnInstallationsOptOutHoldsWhateverThePlayerPresses) {
-    struct OptedOut final : eb::services::AnalyticsSink {
-        eb::services::AnalyticsResult send(const std::string&, const nlohmann::json&) override {
-            return eb::services::AnalyticsResult::Disabled;
-        }
-        void setConsent(AnalyticsConsent c) override { given = c; }
-        bool optedOut() const override { return true; }
-        AnalyticsConsent given = AnalyticsConsent::Unasked;
-    };
-    auto sink = std::make_unique<OptedOut>();
-    OptedOut* out = sink.get();
-    auto previous = eb::services::installAnalytics(std::move(sink));
+    ConsentSink& out = useSink(true);
     {
         Harness h(ebtest::ContentFolder::game());
         ASSERT_TRUE(h.loadNamed("Start"));
@@ -127,13 +133,11 @@ TEST_F(PrivacyQuestion, AnInstallationsOptOutHoldsWhateverThePlayerPresses) {
         h.frames(1);
         EXPECT_EQ(h.engine().prefs().getInt(keys::AnalyticsConsent, -1), 0);
         EXPECT_EQ(h.engine().prefs().getInt(keys::AdsPersonalised, -1), 1);
-        EXPECT_EQ(out->given, AnalyticsConsent::Refused);
+        EXPECT_EQ(out.given, AnalyticsConsent::Refused);
         auto* usage = h.findPath("/UI/Settings/Panel/Card/AnalyticsToggle")->get<eb::Toggle>();
         EXPECT_FALSE(usage->isOn);
         EXPECT_FALSE(usage->interactable);
     }
-    eb::services::installAnalytics(nullptr);
-    (void)previous;
 }
 
 } // namespace

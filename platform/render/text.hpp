@@ -1,5 +1,6 @@
 #pragma once
-// Text rasterised by SDL2_ttf into GL textures, cached per string. Glyphs are
+// Text rasterised by the platform's font rasteriser (render/font.hpp) into GL
+// textures, cached per string. Glyphs are
 // rendered white into an alpha-only texture and tinted when drawn, so a text
 // whose colour or alpha animates costs no new rasterisation.
 #include "platform/render/draw_list.hpp"
@@ -13,7 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-typedef struct _TTF_Font TTF_Font;
+namespace eb::font {
+struct Face;
+} // namespace eb::font
 
 namespace eb {
 
@@ -31,10 +34,8 @@ public:
     // `text` cut to kMaxBytes at a character boundary.
     static std::string_view bounded(std::string_view text);
 
-    // DejaVu Sans Bold: the copy in the content folder, else the system's.
-    static std::filesystem::path defaultFontPath();
-
-    explicit TextCache(std::filesystem::path fontFile = defaultFontPath());
+    // No font until one is set: whoever makes the renderer says which file.
+    explicit TextCache(const std::filesystem::path& fontFile = {});
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -68,12 +69,12 @@ private:
         TextTexture tex;
         std::uint64_t lastUsed = 0;
     };
-    TTF_Font* font(int pixelSize);
+    font::Face* face(int pixelSize);
     void drop(std::list<Entry>::iterator it);
 
     std::filesystem::path fontFile_;
     std::vector<char> fontBytes_;
-    std::map<int, TTF_Font*> fonts_;
+    std::map<int, font::Face*> fonts_;
     bool ttfInit_ = false;
     bool warnedRaster_ = false;
 

@@ -1,17 +1,16 @@
 // The windowed frontend: an SDL window with a GL renderer, input from mouse,
 // touch, keyboard and game controllers, sound from the device. Works in a
 // desktop window, under Xvfb and with SDL's offscreen video driver.
-#include "platform/sdl/window.hpp"
-#include "app/startup_profile.hpp"
+#include "platform/scene/window_frontend.hpp"
+
 #include "platform/core/engine.hpp"
-#include "platform/core/frontend.hpp"
-#include "platform/core/install_layout.hpp"
 #include "platform/core/log.hpp"
 #include "platform/render/frame_times.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/scene/inspector.hpp"
 #include "platform/scene/present_system.hpp"
 #include "platform/sdl/device_handlers.hpp"
+#include "platform/sdl/window.hpp"
 #include "platform/ui/picture.hpp"
 
 #include <SDL.h>
@@ -20,14 +19,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-bool windowlessDriverAsked() {
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (!asked) return false;
-    // SDL takes a comma-separated list of drivers to try.
-    std::string list = std::string(",") + asked + ",";
-    return list.find(",offscreen,") != std::string::npos || list.find(",dummy,") != std::string::npos;
-}
 
 namespace {
 
@@ -39,46 +30,45 @@ static_assert(SDLK_ESCAPE == eb::Input::kBackKey, "the back key is SDL's Escape"
 
 class WindowFrontend : public eb::Frontend {
 public:
-    bool open(std::string& error, const std::string& frameTimes) {
+    explicit WindowFrontend(eb::WindowFrontendConfig config) : config_(std::move(config)) {}
+
+    bool open(std::string& error) {
         SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
         // A click that focuses the window is a click too.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        StartupProfile& profile = StartupProfile::run();
         eb::WindowConfig cfg;
         cfg.fpsCap = 144; // vsync sets the pace; the cap covers drivers without it
         if (!realDisplay(error)) return false;
         if (!window_.open(cfg, &error)) return false;
-        profile.step("window and GL context");
+        step("window and GL context");
+        renderer_.shaderCache().setFolder(config_.shaderCache);
         if (!renderer_.init(window_.gles(), &error)) {
             window_.close();
             return false;
         }
-        profile.step("renderer and shaders");
+        step("renderer and shaders");
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-        profile.step("game controllers");
+        step("game controllers");
         rumble_ = std::make_unique<eb::ControllerRumble>();
         pacing_.setInterval(static_cast<float>(window_.displayInterval() * 1000.0));
         // A log that cannot be written is reported; the game runs on without it.
         std::string why;
+        const std::string& frameTimes = config_.frameTimes;
         if (!frameTimes.empty() && !pacing_.logTo(frameTimes, why))
             eb::log::error("--frame-times: " + why);
         else if (!frameTimes.empty())
             eb::log::info("Frame times to " + frameTimes + ", display interval " +
                           std::to_string(pacing_.interval()) + " ms");
-        // Developers can start with the overlay that F3 toggles, or with F4's object page
-        // (EB_DEV_OVERLAY=F4).
-        if (const char* o = std::getenv("EB_DEV_OVERLAY")) {
-            std::string v = o;
-            if (v == "F4" || v == "f4")
-                inspectorOn_ = true;
-            else
-                overlayOn_ = !v.empty() && v != "0";
-        }
+        // Developers can start with the overlay that F3 toggles, or with F4's object page.
+        const std::string& o = config_.devOverlay;
+        if (o == "F4" || o == "f4")
+            inspectorOn_ = true;
+        else
+            overlayOn_ = !o.empty() && o != "0";
         return true;
     }
 
     ~WindowFrontend() override {
-        eb::PresentSystem::liveAudioForNewSystems = false;
         // The engine usually goes first; if it is still there, it must stop drawing with us.
         if (system_ && eb::Engine::exists() && eb::Engine::current().system<eb::PresentSystem>() == system_) {
             system_->attachRenderer(nullptr);
@@ -93,8 +83,7 @@ public:
     bool pump(eb::Engine& engine) override {
         attach(engine);
         frameStart_ = Clock::now();
-        eb::Input& in = engine.input();
-        eb::WindowEvents ev = window_.pollEvents([&](const SDL_Event& e) { onEvent(e, in); });
+        eb::WindowEvents ev = window_.pollEvents([&](const SDL_Event& e) { onEvent(e, engine); });
         if (ev.quit) return false;
         system_->setScreenSize(window_.width(), window_.height());
         bool suspended = window_.suspended();
@@ -112,16 +101,16 @@ public:
 
     void present(eb::Engine& engine) override {
         window_.present();
-        if (StartupProfile& profile = StartupProfile::run(); !profile.finished()) {
-            profile.finish();
-            char line[80];
-            std::snprintf(line, sizeof line, "First frame presented after %.1f ms", profile.totalMs());
-            eb::log::info(line);
+        if (!presented_) {
+            presented_ = true;
+            if (config_.firstFramePresented) config_.firstFramePresented();
+            // Written once the first frame is up, so a first start does not wait for the disk.
+            renderer_.shaderCache().writePending();
         }
         // The sound device waits until the first frame is up: opening it can take
         // longer than everything else before it. Sounds started until then carry on.
-        if (system_ && !eb::PresentSystem::liveAudioForNewSystems) {
-            eb::PresentSystem::liveAudioForNewSystems = true;
+        if (system_ && !audioLive_) {
+            audioLive_ = true;
             system_->startAudio();
         }
         // The icon is decoded once the first frame is up (on two cores a worker
@@ -164,14 +153,14 @@ public:
 private:
     // With no display SDL falls back to its offscreen driver, where a player
     // would see nothing: only a run that asked for a windowless driver gets one.
-    static bool realDisplay(std::string& error) {
+    bool realDisplay(std::string& error) const {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("video could not start: ") + SDL_GetError();
             return false;
         }
         std::string driver = SDL_GetCurrentVideoDriver();
         SDL_QuitSubSystem(SDL_INIT_VIDEO); // the window takes its own hold
-        if ((driver != "offscreen" && driver != "dummy") || windowlessDriverAsked()) return true;
+        if ((driver != "offscreen" && driver != "dummy") || config_.windowlessAllowed) return true;
         error = "no display to show a window on (SDL found only its " + driver +
                 " driver; SDL_VIDEODRIVER=" + driver + " runs without one)";
         return false;
@@ -179,17 +168,25 @@ private:
 
     void attach(eb::Engine& engine) {
         if (system_) return;
-        StartupProfile& profile = StartupProfile::run();
         system_ = engine.system<eb::PresentSystem>();
         system_->attachRenderer(&renderer_);
-        system_->overlay = [this](eb::DrawList& list) { drawOverlay(list); };
-        auto font = engine.options().contentDir / "fonts" / "DejaVuSans-Bold.ttf";
-        renderer_.text().setFont(std::filesystem::exists(font) ? font : eb::install_layout::kSystemFont);
-        profile.step("font");
+        system_->overlay = [this, &engine](eb::DrawList& list) { drawOverlay(list, engine); };
+        std::error_code ec;
+        for (const auto& font : config_.fonts)
+            if (std::filesystem::is_regular_file(font, ec)) {
+                renderer_.text().setFont(font);
+                break;
+            }
+        if (!renderer_.text().hasFont()) eb::log::warning("No font found; text will not be drawn");
+        step("font");
         eb::installDeviceHandlers(engine.device(), *rumble_);
-        auto icon = engine.options().contentDir / "Sprites" / "icon.png";
-        if (std::filesystem::exists(icon)) iconFile_ = icon;
-        profile.step("devices");
+        if (!config_.icon.empty() && std::filesystem::is_regular_file(config_.icon, ec))
+            iconFile_ = config_.icon;
+        step("devices");
+    }
+
+    void step(std::string_view name) const {
+        if (config_.step) config_.step(name);
     }
 
     void setIcon() {
@@ -205,7 +202,8 @@ private:
         }
     }
 
-    void onEvent(const SDL_Event& e, eb::Input& in) {
+    void onEvent(const SDL_Event& e, eb::Engine& engine) {
+        eb::Input& in = engine.input();
         switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             // Touches arrive as finger events too; their mouse copies would press twice.
@@ -229,8 +227,8 @@ private:
             if (e.key.keysym.sym == SDLK_F3) overlayOn_ = !overlayOn_;
             // F4: the selected object's fields; Page Up / Page Down choose the object.
             if (e.key.keysym.sym == SDLK_F4) inspectorOn_ = !inspectorOn_;
-            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEDOWN) inspector_.step(eb::Engine::current(), 1);
-            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEUP) inspector_.step(eb::Engine::current(), -1);
+            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEDOWN) inspector_.step(engine, 1);
+            if (inspectorOn_ && e.key.keysym.sym == SDLK_PAGEUP) inspector_.step(engine, -1);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) press(in);
@@ -256,8 +254,8 @@ private:
         in.pointerPressed = true;
     }
 
-    void drawOverlay(eb::DrawList& list) {
-        if (inspectorOn_) inspector_.draw(list, eb::Engine::current(), window_.width(), window_.height());
+    void drawOverlay(eb::DrawList& list, eb::Engine& engine) {
+        if (inspectorOn_) inspector_.draw(list, engine, window_.width(), window_.height());
         if (!overlayOn_) return;
         const eb::FrameStats* stats = system_->lastStats();
         char text[256];
@@ -277,12 +275,15 @@ private:
         pacing_.draw(list, {346 * k, top, 360 * k, 88 * k});
     }
 
+    eb::WindowFrontendConfig config_;
     eb::Window window_;
     eb::Renderer renderer_;
     std::unique_ptr<eb::ControllerRumble> rumble_;
     std::vector<SDL_GameController*> pads_;
     eb::PresentSystem* system_ = nullptr;
     bool wasSuspended_ = false;
+    bool presented_ = false;
+    bool audioLive_ = false;
     bool overlayOn_ = false;
     bool inspectorOn_ = false;
     eb::Inspector inspector_;
@@ -297,8 +298,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<eb::Frontend> makeWindowFrontend(std::string& error, const std::string& frameTimes) {
-    auto f = std::make_unique<WindowFrontend>();
-    if (!f->open(error, frameTimes)) return nullptr;
+namespace eb {
+
+std::unique_ptr<Frontend> makeWindowFrontend(const WindowFrontendConfig& config, std::string& error) {
+    auto f = std::make_unique<WindowFrontend>(config);
+    if (!f->open(error)) return nullptr;
     return f;
 }
+
+} // namespace eb

@@ -1,0 +1,25 @@
+#pragma once
+// A picture's pixels as draw lists carry them. They stay on the CPU side so
+// that loading works headless; the renderer uploads a picture the first time
+// it draws it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eb {
+
+struct PictureData {
+    std::string name; // the path it was asked by
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba; // straight alpha, rows top to bottom
+    // Bumped by whoever changes the pixels in place (a playing video); the
+    // renderer then uploads them again into the same texture.
+    std::uint64_t version = 0;
+};
+// Empty means "no picture": a UI image then draws as a plain rectangle.
+using Picture = std::shared_ptr<const PictureData>;
+
+Picture makePicture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
+
+} // namespace eb

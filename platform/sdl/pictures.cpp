@@ -1,0 +1,76 @@
+// Pictures decoded by SDL_image: PNG for the game's own, whatever a creative comes in.
+#include "platform/core/files.hpp"
+#include "platform/ui/picture.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cstring>
+#include <mutex>
+
+namespace eb {
+
+namespace {
+
+// Set up once, not in a race between decoding workers.
+bool imageReady(std::string& why) {
+    static std::once_flag once;
+    static std::string problem;
+    std::call_once(once, [] {
+        if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
+            problem = std::string("SDL_image: ") + SDL_GetError();
+    });
+    if (!problem.empty()) why = problem;
+    return problem.empty();
+}
+
+// A decoded surface (null: the decoder failed, SDL_GetError says why) as an
+// RGBA picture; the surface is freed. `largest` > 0 refuses pictures with a
+// wider or taller side.
+Picture pictureFromSurface(SDL_Surface* loaded, const std::string& name, std::string& why, int largest) {
+    if (!loaded) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    if (largest > 0 && (rgba->w > largest || rgba->h > largest)) {
+        why = "picture of " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) + " is larger than " +
+              std::to_string(largest) + "x" + std::to_string(largest);
+        SDL_FreeSurface(rgba);
+        return nullptr;
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+    const auto row = static_cast<std::size_t>(rgba->w) * 4;
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(pixels.data() + row * y, static_cast<const std::uint8_t*>(rgba->pixels) + rgba->pitch * y,
+                    row);
+    Picture p = makePicture(name, rgba->w, rgba->h, std::move(pixels));
+    SDL_FreeSurface(rgba);
+    return p;
+}
+
+} // namespace
+
+Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
+    // Read whole, so that its header is checked as a creative's is.
+    auto bytes = readFile(file, fileLimit::kPicture, &why);
+    return bytes ? decodePictureBytes(*bytes, name, why) : nullptr;
+}
+
+Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+        why = "no picture data";
+        return nullptr;
+    }
+    // The decoder never sees a picture whose pixels would not fit.
+    if (!pictureFits(bytes, why) || !imageReady(why)) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    // Creatives come from outside: a picture larger than any screen is refused, not uploaded.
+    return pictureFromSurface(rw ? IMG_Load_RW(rw, 1) : nullptr, name, why, kLargestOutsidePicture);
+}
+
+} // namespace eb
