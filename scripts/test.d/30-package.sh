@@ -27,6 +27,12 @@ for dep in "emberball-data (= $version)" fonts-dejavu-core libgl1 "libsdl2-2.0-0
     "libsdl2-ttf-2.0-0 (>= " "libsdl2-image-2.0-0 (>= " libavcodec libavformat libswscale libcurl; do
     echo "$depends" | grep -qF "$dep" || fail "emberball does not depend on $dep"
 done
+# Every library the game links is in its copyright file, by the package it comes from.
+copyright=$(dpkg-deb --fsys-tarfile "$game" | tar -xO ./usr/share/doc/emberball/copyright)
+for dep in $(echo "$depends" | tr ',' '\n' | sed -E 's/\(.*\)//; s/ //g' | grep -v '^emberball'); do
+    stem=$(echo "$dep" | sed -E 's/-[0-9.]+-[0-9]+$//; s/-[0-9]+$//; s/[0-9.]+(v[0-9]+|g)?$//')
+    grep -qF -- "$stem" <<<"$copyright" || fail "the copyright file does not name $dep"
+done
 [ "$(dpkg-deb -f "$data" Architecture)" = all ] && [ "$(dpkg-deb -f "$data" Multi-Arch)" = foreign ] ||
     fail "emberball-data is not Architecture: all, Multi-Arch: foreign"
 [ "$(dpkg-deb -f "$data" Version)" = "$version" ] || fail "emberball-data has another version"
@@ -47,8 +53,18 @@ for f in usr/games/emberball usr/games/emberball-save usr/lib/games/emberball/li
 done
 [ -z "$(find "$inst" -name '*.ttf')" ] || fail "a font is bundled: $(find "$inst" -name '*.ttf')"
 [ -z "$(dpkg-deb -c "$game" | grep '/usr/share/games/')" ] || fail "content in emberball: it belongs in emberball-data"
-grep -qx 'StartupWMClass=emberball' "$inst/usr/share/applications/org.emberball.Emberball.desktop" ||
-    fail "the desktop entry does not name the window's class"
+
+# The window's class is the desktop entry's StartupWMClass, so docks match the window to its launcher.
+wmclass=$(sed -n 's/^StartupWMClass=//p' "$inst/usr/share/applications/org.emberball.Emberball.desktop")
+shown=$(cd "$root" && env -u EB_CONTENT_DIR -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
+    sh -c '"$1" --frames 600 --data-dir "$2" >/dev/null 2>&1 & game=$!
+        for _ in $(seq 100); do
+            id=$(xwininfo -root -tree | awk "/\"Emberball\"/ {print \$1; exit}")
+            [ -n "$id" ] && xprop -id "$id" WM_CLASS && break
+            sleep 0.1
+        done
+        kill $game; wait $game' sh "$inst/usr/games/emberball" "$root/wm" 2>&1 || true)
+grep -qF "WM_CLASS(STRING) = \"$wmclass\"" <<<"$shown" || { echo "$shown"; fail "the window's class is not \"$wmclass\""; }
 
 # Both programs say their version; the manual pages are their --help, every option in it.
 cd "$root"
@@ -72,7 +88,10 @@ grep -qF "usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$(dpkg-deb -c "$d
 ! grep -q '\.debug_info' <<<"$(readelf -S "$inst/usr/games/emberball")" || fail "the installed game is not stripped"
 
 # The installed game finds its online module in ../lib/games/emberball/: an upload to
-# a closed port fails for want of a server, not of the module.
+# a closed port, by a player who agreed to analytics, fails for want of a server, not of the module.
+mkdir -p "$root/online"
+echo '{"format": 1, "values": {"AnalyticsConsent": {"int": 1}, "AdsPersonalised": {"int": 0}}}' >"$root/online/prefs.json"
+: >"$root/online.log"
 env -u EB_CONTENT_DIR -u EB_MODULE_DIR "$inst/usr/games/emberball" --headless --data-dir "$root/online" \
     --analytics-server http://127.0.0.1:9/ >"$root/online.log" 2>&1 &
 pid=$!

@@ -2,6 +2,7 @@
 // instead of running on unseen; a run that asked for a windowless driver goes on.
 #include "tests/support/game_process.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/windowed_child.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,15 @@ TEST(NoDisplay, AWindowedRunNeedsARealDisplayUnlessAWindowlessDriverIsAsked) {
     };
     for (const Case& c : cases) {
         ebtest::TempDir data("no_display");
-        std::vector<std::string> args = {
-            "/usr/bin/env", "-u", "SDL_VIDEODRIVER", "-u",
-            "DISPLAY",      "-u", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + data.path().string()};
+        std::vector<std::string> args = {"/usr/bin/env",
+                                         "-u",
+                                         "SDL_VIDEODRIVER",
+                                         "-u",
+                                         "DISPLAY",
+                                         "-u",
+                                         "WAYLAND_DISPLAY",
+                                         "XDG_RUNTIME_DIR=" + data.path().string(),
+                                         ebtest::windowedChildAsanOptions()};
         args.insert(args.end(), c.env.begin(), c.env.end());
         for (const char* a : {EB_EMBERBALL_EXE, "--frames", "3", "--scene", "Level 1", "--data-dir"})
             args.emplace_back(a);

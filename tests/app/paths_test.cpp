@@ -1,8 +1,9 @@
 // Where the game keeps its files: the XDG base directories, whose relative
-// values the specification says to ignore.
+// values are ignored.
 #include "app/paths.hpp"
 #include "tests/support/game_process.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/windowed_child.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -58,8 +59,8 @@ TEST(Paths, CompiledShadersGoToTheCacheNotTheDataFolder) {
     ebtest::TempDir home("xdg");
     auto data = home.path() / "data", cache = home.path() / "cache";
     ebtest::GameProcess game({"/usr/bin/env", "XDG_DATA_HOME=" + data.string(),
-                              "XDG_CACHE_HOME=" + cache.string(), EB_EMBERBALL_EXE, "--frames", "2",
-                              "--scene", "Level 1"});
+                              "XDG_CACHE_HOME=" + cache.string(), ebtest::windowedChildAsanOptions(),
+                              EB_EMBERBALL_EXE, "--frames", "2", "--scene", "Level 1"});
     ASSERT_TRUE(game.started());
     int status = game.wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << game.output();
