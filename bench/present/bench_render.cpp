@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -32,6 +33,8 @@ void BM_RenderFrame(benchmark::State& state) {
         state.SkipWithError(err.c_str());
         return;
     }
+    // The HUD's texts in the game's own font, as the bare program draws them.
+    renderer.text().setFont(std::filesystem::path(EB_SOURCE_DIR) / "content/fonts/DejaVuSans-Bold.ttf");
     SampleFrame sample;
     DrawList d;
     int frame = 0;
