@@ -40,6 +40,13 @@ echo "game windowed (offscreen), Level 1 won: $(mib "$windowed")"
 again=$(windowed)
 echo "again, shaders from the cache:  $(mib "$again")"
 [ -n "${bare:-}" ] && echo "again above bare:               $(mib $((again - bare)))"
+# Lost: the ball left alone runs into the first obstacle; the house ad shows
+# and closes, then the game-over panel offers a continue until it runs out.
+lost=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
+    peak "$build/emberball" --scene "Level 1" --seed "$(awk '$1 == "seed" {print $2}' "$replay")" \
+    --dt "$(awk '$1 == "dt" {print $2}' "$replay")" --frames 900 --data-dir "$data/w")
+echo "game windowed (offscreen), Level 1 lost: $(mib "$lost")"
+[ -n "${bare:-}" ] && echo "lost above bare:                $(mib $((lost - bare)))"
 # A machine's very first start: the driver's own shader cache (which the bare
 # program's earlier runs have filled) is empty for both programs.
 if [ -x "$bare_exe" ]; then

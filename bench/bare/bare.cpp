@@ -99,8 +99,11 @@ void lathe(Geometry& g, const std::vector<std::array<float, 4>>& profile, int se
     for (int s = 0; s < segments; ++s)
         for (int i = 0; i + 1 < rows; ++i) {
             auto v = [&](int seg, int row) { return static_cast<std::uint16_t>(base + seg * rows + row); };
-            g.indices.insert(g.indices.end(),
-                             {v(s, i), v(s + 1, i + 1), v(s + 1, i), v(s, i), v(s, i + 1), v(s + 1, i + 1)});
+            // A ring of radius 0 (a pole, a cap's centre) collapses one of the two.
+            if (profile[static_cast<std::size_t>(i)][0] > 0)
+                g.indices.insert(g.indices.end(), {v(s, i), v(s + 1, i + 1), v(s + 1, i)});
+            if (profile[static_cast<std::size_t>(i) + 1][0] > 0)
+                g.indices.insert(g.indices.end(), {v(s, i), v(s, i + 1), v(s + 1, i + 1)});
         }
 }
 
@@ -113,8 +116,15 @@ std::vector<std::array<float, 4>> arc(float cy, float a0, float a1, int steps) {
     return pts;
 }
 
-Geometry build(Kind kind) {
-    const int seg = 16, rings = 8; // the middle of the game's detail levels
+// Three detail levels for curved kinds, picked per instance by its size on
+// screen, as the game does; flat kinds have one.
+constexpr int kDetails = 3;
+constexpr int kSegments[kDetails] = {32, 16, 10}, kRings[kDetails] = {16, 8, 6};
+// Bounding sphere radius of each kind at unit scale.
+constexpr float kRadius[KindCount] = {0.8661f, 0.5f, 1.1181f, 1.0f, 0.7072f, 0.7072f, 0.65f};
+
+Geometry build(Kind kind, int detail) {
+    const int seg = kSegments[detail], rings = kRings[detail];
     Geometry g;
     switch (kind) {
     case Box:
@@ -186,7 +196,9 @@ uniform vec3 uForward;
 uniform vec3 uToLight;
 out vec3 vColor;
 out float vFog;
+flat out float vAlpha;
 void main() {
+    vAlpha = iColor.a;
     vec4 world = iModel * vec4(aPos, 1.0);
     vec3 n = normalize(mat3(iModel) * aNormal);
     float light = clamp((dot(n, uToLight) + 0.25) / 1.25, 0.0, 1.0);
@@ -199,10 +211,11 @@ void main() {
 const char* const kMeshFs = R"(#version 330 core
 in vec3 vColor;
 in float vFog;
+flat in float vAlpha;
 out vec4 fragColor;
 void main() {
     float fog = clamp((vFog - 25.0) / 115.0, 0.0, 1.0);
-    fragColor = vec4(sqrt(mix(clamp(vColor, 0.0, 1.0), vec3(0.96, 0.74, 0.61), fog)), 1.0);
+    fragColor = vec4(sqrt(mix(clamp(vColor, 0.0, 1.0), vec3(0.96, 0.74, 0.61), fog)) * vAlpha, vAlpha);
 }
 )";
 const char* const kSkyVs = R"(#version 330 core
@@ -306,6 +319,23 @@ GLuint program(const char* vs, const char* fs, std::string& error) {
 struct Instance {
     M4 model;
     std::array<float, 4> color;
+    Kind kind;
+    float radius; // bounding sphere, scaled
+};
+
+// The camera's frustum as side-plane half-angles, for culling spheres.
+struct Frustum {
+    V3 eye, forward, right, up;
+    float cosX, sinX, cosY, sinY, pixelsPerUnit;
+    static float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    // False when the sphere is wholly outside; `depth` along the view.
+    bool sees(V3 c, float radius, float& depth) const {
+        V3 d{c.x - eye.x, c.y - eye.y, c.z - eye.z};
+        depth = dot(d, forward);
+        if (depth + radius < 0.1f || depth - radius > 500) return false;
+        float x = std::abs(dot(d, right)), y = std::abs(dot(d, up));
+        return x * cosX - depth * sinX <= radius && y * cosY - depth * sinY <= radius;
+    }
 };
 
 struct Particle {
@@ -336,7 +366,7 @@ struct Volume {
     V3 centre, extent;
 };
 const Volume kVolumes[] = {
-    {330,
+    {392,
      0.3f,
      0.55f,
      0.55f,
@@ -347,10 +377,10 @@ const Volume kVolumes[] = {
      true,
      {0, 0.6f, 0},
      {0.6f, 0.8f, 0.6f}},
-    {1400, 0.9f, 1.4f, 0.1f, 0.18f, 5, {1.0f, 0.9f, 0.5f, 1}, true, false, {58, 9, 0}, {5, 3, 2}},
-    {1100, 2.0f, 3.5f, 0.12f, 0.2f, 4, {0.4f, 0.8f, 1.0f, 1}, false, false, {64, 2, 0}, {4, 3, 4}},
-    {760, 1.0f, 1.8f, 0.04f, 0.08f, 1, {1, 1, 1, 0.45f}, false, true, {6, 2, 0}, {6, 3, 4}},
-    {410, 0.4f, 0.9f, 0.2f, 0.45f, 6, {1.0f, 0.55f, 0.15f, 1}, true, false, {24, 1.5f, 1.6f}, {2, 2, 2}},
+    {1675, 0.9f, 1.4f, 0.1f, 0.18f, 5, {1.0f, 0.9f, 0.5f, 1}, true, false, {58, 9, 0}, {5, 3, 2}},
+    {1315, 2.0f, 3.5f, 0.12f, 0.2f, 4, {0.4f, 0.8f, 1.0f, 1}, false, false, {64, 2, 0}, {4, 3, 4}},
+    {912, 1.0f, 1.8f, 0.04f, 0.08f, 1, {1, 1, 1, 0.45f}, false, true, {6, 2, 0}, {6, 3, 4}},
+    {488, 0.4f, 0.9f, 0.2f, 0.45f, 6, {1.0f, 0.55f, 0.15f, 1}, true, false, {24, 1.5f, 1.6f}, {2, 2, 2}},
 };
 
 } // namespace
@@ -360,12 +390,16 @@ struct Program::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     GLuint meshProg = 0, skyProg = 0, pointProg = 0, hudProg = 0;
-    std::array<GLuint, KindCount> vao{}, vbo{}, ibo{};
-    std::array<GLsizei, KindCount> indexCount{};
+    std::array<std::array<GLuint, kDetails>, KindCount> vao{}, vbo{}, ibo{};
+    std::array<std::array<GLsizei, kDetails>, KindCount> indexCount{};
     GLuint instanceBuffer = 0, pointVao = 0, pointBuffer = 0, hudVao = 0, hudBuffer = 0, emptyVao = 0;
     GLint meshViewProj = -1, meshEye = -1, meshForward = -1, meshToLight = -1, pointViewProj = -1,
           pointPixels = -1, hudScreen = -1;
-    std::array<std::vector<Instance>, KindCount> instances;
+    std::vector<Instance> instances;
+    // What the camera sees this frame: opaque ones by kind and detail, then
+    // transparent ones far to near.
+    std::array<std::array<std::vector<const Instance*>, kDetails>, KindCount> opaque;
+    std::vector<std::pair<float, const Instance*>> transparent;
     std::vector<float> streamed;
     std::vector<Particle> particles;
     Random random;
@@ -432,29 +466,30 @@ bool Program::open(const Options& o, std::string& error) {
     r.hudScreen = glGetUniformLocation(r.hudProg, "uScreen");
 
     glGenBuffers(1, &r.instanceBuffer);
-    for (int k = 0; k < KindCount; ++k) {
-        Geometry g = build(static_cast<Kind>(k));
-        glGenVertexArrays(1, &r.vao[k]);
-        glBindVertexArray(r.vao[k]);
-        glGenBuffers(1, &r.vbo[k]);
-        glBindBuffer(GL_ARRAY_BUFFER, r.vbo[k]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * 4), g.vertices.data(),
-                     GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
-        glGenBuffers(1, &r.ibo[k]);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.ibo[k]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * 2), g.indices.data(),
-                     GL_STATIC_DRAW);
-        r.indexCount[k] = static_cast<GLsizei>(g.indices.size());
-        glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer);
-        for (GLuint a = 2; a < 7; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
+    for (int k = 0; k < KindCount; ++k)
+        for (int d = 0; d < kDetails; ++d) {
+            Geometry g = build(static_cast<Kind>(k), d);
+            glGenVertexArrays(1, &r.vao[k][d]);
+            glBindVertexArray(r.vao[k][d]);
+            glGenBuffers(1, &r.vbo[k][d]);
+            glBindBuffer(GL_ARRAY_BUFFER, r.vbo[k][d]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * 4), g.vertices.data(),
+                         GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+            glGenBuffers(1, &r.ibo[k][d]);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.ibo[k][d]);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * 2),
+                         g.indices.data(), GL_STATIC_DRAW);
+            r.indexCount[k][d] = static_cast<GLsizei>(g.indices.size());
+            glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer);
+            for (GLuint a = 2; a < 7; ++a) {
+                glEnableVertexAttribArray(a);
+                glVertexAttribDivisor(a, 1);
+            }
         }
-    }
     glGenVertexArrays(1, &r.pointVao);
     glBindVertexArray(r.pointVao);
     glGenBuffers(1, &r.pointBuffer);
@@ -501,9 +536,14 @@ void Program::Impl::spawn(Particle& p, const Volume& v, float ballX) {
 }
 
 void Program::Impl::buildMeshes(float t, float ballX, float ballY) {
-    for (auto& list : instances)
-        list.clear();
-    auto add = [&](Kind k, const M4& m, std::array<float, 4> c) { instances[k].push_back({m, c}); };
+    instances.clear();
+    auto add = [&](Kind k, const M4& m, std::array<float, 4> c) {
+        float scale = 0;
+        for (int col = 0; col < 3; ++col)
+            scale = std::max(scale, m.at(0, col) * m.at(0, col) + m.at(1, col) * m.at(1, col) +
+                                        m.at(2, col) * m.at(2, col));
+        instances.push_back({m, c, k, kRadius[k] * std::sqrt(scale)});
+    };
     for (int i = -4; i < 40; ++i) {
         float x = static_cast<float>(i) * 4;
         add(Box, trs({x, -0.5f, 0}, {4, 1, 6}),
@@ -525,7 +565,7 @@ void Program::Impl::buildMeshes(float t, float ballX, float ballY) {
     }
     for (int i = 0; i < 8; ++i)
         add(Torus, trs({8 + static_cast<float>(i) * 4.5f, 1.4f, -1.5f}, {0.9f, 0.9f, 0.9f}, {90, t * 120, 0}),
-            {0.35f, 0.9f, 1.0f, 1});
+            {0.35f, 0.9f, 1.0f, 0.8f});
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3 - i; ++j)
             add(Box,
@@ -540,7 +580,10 @@ void Program::Impl::buildMeshes(float t, float ballX, float ballY) {
                     {0.45f, 0.45f, 0.45f}, {45, t * 90 + static_cast<float>(i) * 25, 45}),
                 {0.4f, 0.95f, 1.0f, 1});
     add(Torus, trs({70, 3.5f, 0}, {7, 7, 7}, {90, 90, 0}), {1.0f, 0.6f, 0.2f, 1});
+    add(Box, trs({70, 0.02f, 0}, {1.5f, 0.05f, 6}), {1, 1, 1, 0.6f});
     add(Sphere, trs({ballX, ballY, 0}), {1.0f, 0.42f, 0.18f, 1});
+    const float lift = ballY - 0.5f, blob = 0.9f - lift * 0.2f;
+    add(Sphere, trs({ballX, 0.01f, 0}, {blob, 0.02f, blob}), {0.2f, 0.1f, 0.2f, 0.35f - lift * 0.12f});
 }
 
 GLuint Program::Impl::texture(int w, int h, bool rgba, int pattern) {
@@ -638,12 +681,13 @@ void Program::frame(int frame, const std::string& ppm) {
     const auto W = static_cast<float>(r.options.width), H = static_cast<float>(r.options.height);
 
     // Camera: the sample's path, without the shake.
+    const M4 rot = rotation({17, 76, 0});
+    const V3 eye{ballX - 7.5f, 4.2f, -2.2f};
     M4 view = trs({0, 0, 0}, {1, 1, -1}) * [&] {
-        M4 rot = rotation({17, 76, 0}), inv;
+        M4 inv;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 inv.at(i, j) = rot.at(j, i);
-        V3 eye{ballX - 7.5f, 4.2f, -2.2f};
         for (int i = 0; i < 3; ++i)
             inv.at(i, 3) = -(inv.at(i, 0) * eye.x + inv.at(i, 1) * eye.y + inv.at(i, 2) * eye.z);
         return inv;
@@ -657,6 +701,20 @@ void Program::frame(int frame, const std::string& ppm) {
     proj.at(2, 3) = 2 * fa * n / (n - fa);
     proj.at(3, 2) = -1;
     const M4 viewProj = proj * view;
+    Frustum cam{eye,
+                {rot.at(0, 2), rot.at(1, 2), rot.at(2, 2)},
+                {rot.at(0, 0), rot.at(1, 0), rot.at(2, 0)},
+                {rot.at(0, 1), rot.at(1, 1), rot.at(2, 1)},
+                0,
+                0,
+                0,
+                0,
+                H * 0.5f * f};
+    const float tanY = 1 / f, tanX = tanY * W / H;
+    cam.cosY = 1 / std::sqrt(1 + tanY * tanY);
+    cam.sinY = tanY * cam.cosY;
+    cam.cosX = 1 / std::sqrt(1 + tanX * tanX);
+    cam.sinX = tanX * cam.cosX;
 
     glViewport(0, 0, r.options.width, r.options.height);
     glDepthMask(GL_TRUE);
@@ -669,36 +727,81 @@ void Program::frame(int frame, const std::string& ppm) {
     glDisable(GL_BLEND);
     counts_ = {};
 
-    // Meshes: one instanced draw per kind, instance data streamed each frame.
+    // Meshes: culled to the view, then one instanced draw per kind and
+    // detail; instance data streamed each frame.
     r.buildMeshes(t, ballX, ballY);
+    for (auto& kind : r.opaque)
+        for (auto& list : kind)
+            list.clear();
+    r.transparent.clear();
+    // Finer meshes only where their edges would show: by radius on screen.
+    auto detailOf = [&](const Instance& i, float depth) {
+        float px = i.radius * cam.pixelsPerUnit / std::max(depth, 0.1f);
+        return i.kind == Box || i.kind == Plane ? 0 : px > 50 ? 0 : px > 14 ? 1 : 2;
+    };
+    for (const Instance& i : r.instances) {
+        float depth = 0;
+        if (!cam.sees({i.model.at(0, 3), i.model.at(1, 3), i.model.at(2, 3)}, i.radius, depth)) continue;
+        int detail = detailOf(i, depth);
+        if (i.color[3] < 1)
+            r.transparent.push_back({depth, &i});
+        else
+            r.opaque[i.kind][static_cast<std::size_t>(detail)].push_back(&i);
+    }
+    std::sort(r.transparent.begin(), r.transparent.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
     r.streamed.clear();
-    for (const auto& list : r.instances)
-        for (const Instance& i : list) {
-            r.streamed.insert(r.streamed.end(), i.model.m.begin(), i.model.m.end());
-            r.streamed.insert(r.streamed.end(), i.color.begin(), i.color.end());
-        }
+    auto stream = [&](const Instance& i) {
+        r.streamed.insert(r.streamed.end(), i.model.m.begin(), i.model.m.end());
+        r.streamed.insert(r.streamed.end(), i.color.begin(), i.color.end());
+    };
+    for (const auto& kind : r.opaque)
+        for (const auto& list : kind)
+            for (const Instance* i : list)
+                stream(*i);
+    for (const auto& [depth, i] : r.transparent)
+        stream(*i);
     glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.streamed.size() * 4), r.streamed.data(),
                  GL_STREAM_DRAW);
     glUseProgram(r.meshProg);
     glUniformMatrix4fv(r.meshViewProj, 1, GL_FALSE, viewProj.m.data());
-    glUniform3f(r.meshEye, ballX - 7.5f, 4.2f, -2.2f);
+    glUniform3f(r.meshEye, eye.x, eye.y, eye.z);
     glUniform3f(r.meshForward, view.at(2, 0) * -1, view.at(2, 1) * -1, view.at(2, 2) * -1);
     glUniform3f(r.meshToLight, -0.35f, 0.8f, -0.55f);
     std::size_t first = 0;
-    for (int k = 0; k < KindCount; ++k) {
-        if (r.instances[k].empty()) continue;
-        glBindVertexArray(r.vao[k]);
+    auto draw = [&](Kind k, int d, std::size_t count) {
+        glBindVertexArray(r.vao[k][static_cast<std::size_t>(d)]);
         for (GLuint a = 0; a < 5; ++a)
             glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, 80,
                                   reinterpret_cast<void*>((first * 20 + a * 4) * 4));
-        const auto count = static_cast<GLsizei>(r.instances[k].size());
-        glDrawElementsInstanced(GL_TRIANGLES, r.indexCount[k], GL_UNSIGNED_SHORT, nullptr, count);
-        counts_.meshes += count;
-        counts_.triangles += r.indexCount[k] / 3 * count;
+        const GLsizei triangles = r.indexCount[k][static_cast<std::size_t>(d)];
+        glDrawElementsInstanced(GL_TRIANGLES, triangles, GL_UNSIGNED_SHORT, nullptr,
+                                static_cast<GLsizei>(count));
+        counts_.meshes += static_cast<int>(count);
+        counts_.triangles += triangles / 3 * static_cast<int>(count);
         ++counts_.draws;
-        first += r.instances[k].size();
+        first += count;
+    };
+    for (int k = 0; k < KindCount; ++k)
+        for (int d = 0; d < kDetails; ++d)
+            if (std::size_t count = r.opaque[k][static_cast<std::size_t>(d)].size())
+                draw(static_cast<Kind>(k), d, count);
+    // Transparent ones after, blended, neighbours sharing a kind drawn together.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (std::size_t i = 0; i < r.transparent.size();) {
+        std::size_t j = i;
+        const Instance& a = *r.transparent[i].second;
+        const int d = detailOf(a, r.transparent[i].first);
+        while (j < r.transparent.size() && r.transparent[j].second->kind == a.kind &&
+               detailOf(*r.transparent[j].second, r.transparent[j].first) == d)
+            ++j;
+        draw(a.kind, d, j - i);
+        i = j;
     }
+    glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
 
     // Sky behind everything, at the far plane.
@@ -708,14 +811,15 @@ void Program::frame(int frame, const std::string& ppm) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++counts_.draws;
 
-    // Particles: moved on the CPU, streamed as points, one draw.
+    // Particles: moved on the CPU, those in view streamed as points, one draw.
     r.streamed.clear();
     for (Particle& p : r.particles) {
         p.age += kDt;
         if (p.age >= p.life) r.spawn(p, kVolumes[p.volume], ballX);
         float k = p.age / p.life;
         V3 pos = p.origin + p.velocity * p.age + V3{0, -2.0f, 0} * (p.age * p.age * 0.5f);
-        float size = p.size * (1 - 0.6f * k);
+        float size = p.size * (1 - 0.6f * k), depth = 0;
+        if (!cam.sees(pos, size * 0.71f, depth)) continue;
         r.streamed.insert(r.streamed.end(), {pos.x, pos.y, pos.z, p.additive ? -size : size, p.color[0],
                                              p.color[1], p.color[2], p.color[3] * (1 - k)});
     }
@@ -729,8 +833,8 @@ void Program::frame(int frame, const std::string& ppm) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(r.pointVao);
-    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(r.particles.size()));
-    counts_.particles = static_cast<int>(r.particles.size());
+    counts_.particles = static_cast<int>(r.streamed.size() / 8);
+    glDrawArrays(GL_POINTS, 0, counts_.particles);
     ++counts_.draws;
 
     // HUD: one instanced quad list, a draw per texture change; the clock's

@@ -1,5 +1,5 @@
 #pragma once
-// The bare program: the sample frame's work (300 lit meshes, 4,000 particles,
+// The bare program: the sample frame's work (about 300 lit meshes and 4,000 particles in view after culling,
 // a HUD of quads) drawn with SDL2 and plain OpenGL 3.3 calls and nothing else,
 // as the yardstick for the game's renderer. Shared by emberball-bare and
 // BM_BareRenderFrame so both figures come from the same code.

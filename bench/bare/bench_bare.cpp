@@ -1,5 +1,6 @@
 // The bare program's frame, timed beside BM_RenderFrame in the same run.
 #include "bench/bare/bare.hpp"
+#include "bench/frame_counts.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -17,16 +18,13 @@ void BM_BareRenderFrame(benchmark::State& state) {
     int frame = 0;
     for (int i = 0; i < 60; ++i)
         program.frame(frame++); // as BM_RenderFrame warms up
-    for (auto _ : state)
+    eb_bench::FrameCounts counts;
+    for (auto _ : state) {
         program.frame(frame++);
-    const bare::Counts& c = program.counts();
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["draws"] = c.draws;
-    state.counters["meshes"] = c.meshes;
-    state.counters["triangles"] = c.triangles;
-    state.counters["particles"] = c.particles;
-    state.counters["ui"] = c.hudQuads;
+        const bare::Counts& c = program.counts();
+        counts.add(c.draws, c.meshes, c.triangles, c.particles, c.hudQuads);
+    }
+    counts.report(state);
 }
 BENCHMARK(BM_BareRenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

@@ -5,8 +5,11 @@
 #include "platform/sdl/demo/sample_frame.hpp"
 #include "platform/sdl/window.hpp"
 
+#include "bench/frame_counts.hpp"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -30,6 +33,8 @@ void BM_RenderFrame(benchmark::State& state) {
         state.SkipWithError(err.c_str());
         return;
     }
+    // The HUD's texts in the game's own font, as the bare program draws them.
+    renderer.text().setFont(std::filesystem::path(EB_SOURCE_DIR) / "content/fonts/DejaVuSans-Bold.ttf");
     SampleFrame sample;
     DrawList d;
     int frame = 0;
@@ -42,17 +47,16 @@ void BM_RenderFrame(benchmark::State& state) {
     };
     for (int i = 0; i < 60; ++i)
         step(); // emitters full, texts cached
-    for (auto _ : state)
+    // Counts are means over the timed frames: the view moves, and the bare
+    // program's figures are taken the same way.
+    eb_bench::FrameCounts counts;
+    for (auto _ : state) {
         step();
-
-    const FrameStats& st = renderer.stats();
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["draws"] = st.drawCalls;
-    state.counters["meshes"] = st.opaqueInstances + st.transparentInstances;
-    state.counters["triangles"] = st.triangles;
-    state.counters["particles"] = st.particles;
-    state.counters["ui"] = st.uiElements;
+        const FrameStats& st = renderer.stats();
+        counts.add(st.drawCalls, st.opaqueInstances + st.transparentInstances, st.triangles, st.particles,
+                   st.uiElements);
+    }
+    counts.report(state);
     renderer.shutdown();
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

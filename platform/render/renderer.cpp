@@ -287,7 +287,7 @@ struct Renderer::Impl {
     void packInstances(const DrawList& list);
     void drawParticles(const DrawList& list, const Mat4& viewProj, float aspect, int height);
     void drawUi(const DrawList& list, int width, int height);
-    GLuint pictureTexture(const Picture& pic);
+    GLuint pictureTexture(const Picture& pic, bool minified);
     TextCache& textFor(const std::string& font);
     void meshUniforms(const DrawList& list, const Mat4& viewProj);
     void purgePictures();
@@ -680,28 +680,29 @@ void halve(const std::vector<std::uint8_t>& src, int w, int h, std::vector<std::
 
 } // namespace
 
-GLuint Renderer::Impl::pictureTexture(const Picture& pic) {
-    if (!pic || pic->width <= 0 || pic->height <= 0 ||
-        pic->rgba.size() < static_cast<std::size_t>(pic->width) * pic->height * 4)
-        return white;
+GLuint Renderer::Impl::pictureTexture(const Picture& pic, bool minified) {
+    if (!pic || pic->width <= 0 || pic->height <= 0) return white;
     auto it = pictures.find(pic.get());
-    if (it != pictures.end()) {
-        if (it->second.owner.lock() == pic) {
-            if (it->second.version == pic->version) return it->second.texture;
-            // Pixels changed in place (a video): the same texture, one level, no mipmaps.
-            gl::BindTexture(GL_TEXTURE_2D, it->second.texture);
-            gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                           pic->rgba.data());
-            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            it->second.version = pic->version;
-            ++stats.textureUploads;
-            return it->second.texture;
-        }
+    if (it != pictures.end() && it->second.owner.lock() != pic) {
         // Same address, new picture: the old one is gone.
         gl::DeleteTextures(1, &it->second.texture);
         pictures.erase(it);
+        it = pictures.end();
+    }
+    if (it != pictures.end() && it->second.version == pic->version) return it->second.texture;
+    const bool whole = pic->rgba.size() >= static_cast<std::size_t>(pic->width) * pic->height * 4;
+    if (!whole) return it != pictures.end() ? it->second.texture : white;
+    if (it != pictures.end()) {
+        // Pixels changed in place (a video): the same texture, one level, no mipmaps.
+        gl::BindTexture(GL_TEXTURE_2D, it->second.texture);
+        gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       pic->rgba.data());
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        it->second.version = pic->version;
+        ++stats.textureUploads;
+        return it->second.texture;
     }
     GLuint tex = 0;
     gl::GenTextures(1, &tex);
@@ -709,24 +710,29 @@ GLuint Renderer::Impl::pictureTexture(const Picture& pic) {
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    pic->rgba.data());
+    // Mipmaps only for a picture first drawn well below its size (an icon
+    // scaled down, a pop-in from small): one drawn about 1:1, as creatives
+    // and panels are, needs none, and they cost the driver a third more.
     // Smaller levels made here: a software rasteriser's own mipmapping first
     // builds a blit pipeline, which costs more than the first frame itself.
     int w = pic->width, h = pic->height, level = 0;
-    std::vector<std::uint8_t> prev = pic->rgba, next;
-    while (w > 1 || h > 1) {
+    std::vector<std::uint8_t> prev, next;
+    while (minified && (w > 1 || h > 1)) {
         int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
-        halve(prev, w, h, next, nw, nh);
+        halve(level == 0 ? pic->rgba : prev, w, h, next, nw, nh);
         gl::TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
         prev.swap(next);
         w = nw;
         h = nh;
     }
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minified ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     pictures.emplace(pic.get(), PictureTexture{pic, tex, pic->version});
     ++stats.textureUploads;
+    releasePixels(pic);
     return tex;
 }
 
@@ -745,6 +751,13 @@ namespace {
 
 float clampFill(float amount) {
     return std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+}
+
+// Whether the image shows its picture (or its part of it) well below its size.
+bool shownSmaller(const UiImage& img) {
+    const float w = static_cast<float>(img.picture->width) * std::abs(img.uvMax.x - img.uvMin.x),
+                h = static_cast<float>(img.picture->height) * std::abs(img.uvMax.y - img.uvMin.y);
+    return img.rect.w < 0.75f * w || img.rect.h < 0.75f * h;
 }
 
 void pushUi(std::vector<float>& out, Rect r, Color c, const UiImage* img) {
@@ -775,7 +788,8 @@ void Renderer::Impl::drawUi(const DrawList& list, int width, int height) {
             if (img->color.a <= 0 || img->rect.w <= 0 || img->rect.h <= 0) continue;
             if (img->fill != FillMethod::None && clampFill(img->fillAmount) <= 0) continue;
             pushUi(data, img->rect, img->color, img);
-            draws.push_back({pictureTexture(img->picture), img->fill == FillMethod::Radial});
+            const bool minified = img->picture && shownSmaller(*img);
+            draws.push_back({pictureTexture(img->picture, minified), img->fill == FillMethod::Radial});
             continue;
         }
         const auto& txt = std::get<UiText>(el);

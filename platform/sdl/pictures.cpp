@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <cstring>
 #include <mutex>
 
 namespace eb {
@@ -25,31 +24,38 @@ bool imageReady(std::string& why) {
 
 // A decoded surface (null: the decoder failed, SDL_GetError says why) as an
 // RGBA picture; the surface is freed. `largest` > 0 refuses pictures with a
-// wider or taller side.
+// wider or taller side. Pixels go straight into the picture: a full-screen
+// creative is never held three times over while it is converted.
 Picture pictureFromSurface(SDL_Surface* loaded, const std::string& name, std::string& why, int largest) {
     if (!loaded) {
         why = SDL_GetError();
         return nullptr;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        why = SDL_GetError();
+    if (largest > 0 && (loaded->w > largest || loaded->h > largest)) {
+        why = "picture of " + std::to_string(loaded->w) + "x" + std::to_string(loaded->h) +
+              " is larger than " + std::to_string(largest) + "x" + std::to_string(largest);
+        SDL_FreeSurface(loaded);
         return nullptr;
     }
-    if (largest > 0 && (rgba->w > largest || rgba->h > largest)) {
-        why = "picture of " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) + " is larger than " +
-              std::to_string(largest) + "x" + std::to_string(largest);
-        SDL_FreeSurface(rgba);
-        return nullptr;
+    // Palette pictures and those with a transparent colour go through a
+    // surface of their own (which turns that colour into alpha); SDL converts
+    // the rest in one step.
+    SDL_Surface* source = loaded;
+    if (SDL_ISPIXELFORMAT_INDEXED(loaded->format->format) || SDL_HasColorKey(loaded)) {
+        source = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!source) {
+            why = SDL_GetError();
+            return nullptr;
+        }
     }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-    const auto row = static_cast<std::size_t>(rgba->w) * 4;
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(pixels.data() + row * y, static_cast<const std::uint8_t*>(rgba->pixels) + rgba->pitch * y,
-                    row);
-    Picture p = makePicture(name, rgba->w, rgba->h, std::move(pixels));
-    SDL_FreeSurface(rgba);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(source->w) * source->h * 4);
+    const bool ok =
+        SDL_ConvertPixels(source->w, source->h, source->format->format, source->pixels, source->pitch,
+                          SDL_PIXELFORMAT_RGBA32, pixels.data(), source->w * 4) == 0;
+    if (!ok) why = SDL_GetError();
+    Picture p = ok ? makePicture(name, source->w, source->h, std::move(pixels)) : nullptr;
+    SDL_FreeSurface(source);
     return p;
 }
 

@@ -400,11 +400,31 @@ TEST_F(GlTest, PictureIsUploadedOnceAndTintsTheImage) {
     Picture pic = makePicture("test", 2, 1, {255, 255, 255, 255, 255, 255, 255, 0});
     list.image({{0, 0, static_cast<float>(kW), static_cast<float>(kH)}, {0, 1, 0, 1}, pic});
     EXPECT_EQ(draw().textureUploads, 1);
+    EXPECT_TRUE(pic->rgba.empty()) << "the driver holds the pixels now";
     EXPECT_EQ(draw().textureUploads, 0);
     auto px = window.readPixels();
     EXPECT_GT(pixelAt(px, 0.1f, 0.5f)[1], 200);
     EXPECT_EQ(pixelAt(px, 0.1f, 0.5f)[0], 0);
     EXPECT_TRUE(isBlack(px, 0.9f, 0.5f));
+}
+
+TEST_F(GlTest, PictureChangedInPlaceKeepsItsPixelsAndIsUploadedAgain) {
+    // A video's frame: its pixels are rewritten and its version bumped.
+    auto frame = std::make_shared<PictureData>();
+    frame->width = 1;
+    frame->height = 1;
+    frame->rgba = {255, 0, 0, 255};
+    frame->version = 1;
+    list.image({{0, 0, static_cast<float>(kW), static_cast<float>(kH)}, {1, 1, 1, 1}, frame});
+    EXPECT_EQ(draw().textureUploads, 1);
+    ASSERT_EQ(frame->rgba.size(), 4u);
+    EXPECT_GT(pixelAt(window.readPixels(), 0.5f, 0.5f)[0], 200);
+    frame->rgba = {0, 0, 255, 255};
+    ++frame->version;
+    EXPECT_EQ(draw().textureUploads, 1);
+    auto px = window.readPixels();
+    EXPECT_LT(pixelAt(px, 0.5f, 0.5f)[0], 50);
+    EXPECT_GT(pixelAt(px, 0.5f, 0.5f)[2], 200);
 }
 
 } // namespace
