@@ -35,13 +35,18 @@ void PrivacyChoices::showStored() {
     restoring_ = false;
 }
 
+// At creation, so the question covers the screen from the first frame it is
+// drawn on and no press reaches what is behind it.
+void PrivacyChoices::awake() {
+    auto& prefs = eb::prefs();
+    bool asked = prefs.hasKey(keys::AnalyticsConsent) && prefs.hasKey(keys::AdsPersonalised);
+    if (panel) panel->setActive(!asked);
+}
+
 void PrivacyChoices::start() {
     showStored();
     // The installation's own opt-out is not the player's to undo.
     if (analyticsToggle && eb::services::analytics(*this).optedOut()) analyticsToggle->interactable = false;
-    auto& prefs = eb::prefs();
-    bool asked = prefs.hasKey(keys::AnalyticsConsent) && prefs.hasKey(keys::AdsPersonalised);
-    if (panel) panel->setActive(!asked);
 }
 
 // The settings screen follows an answer given in the same scene (the first start's question).

@@ -21,6 +21,7 @@ public:
     eb::Ref<eb::SceneObject> panel;
     eb::Ref<eb::AudioSource> clickSound;
 
+    void awake() override;
     void start() override;
     void update() override;
     void analyticsPressToggle();

@@ -244,7 +244,7 @@ TEST(SceneCrawler, AFreshInstallReachesEveryScreenOfTheFirstWorldWithoutAnError)
     std::set<std::string> asked;
     for (auto& w : c.first.widgets)
         if (w.path.rfind("/UI/Privacy/", 0) == 0) asked.insert(w.label);
-    EXPECT_EQ(asked, (std::set<std::string>{"ACCEPT ALL", "CONFIRM CHOICES", "OFF"}));
+    EXPECT_EQ(asked, (std::set<std::string>{"ACCEPT ALL", "BEFORE YOU PLAY", "CONFIRM CHOICES", "OFF"}));
 }
 
 TEST(SceneCrawler, WithEveryLevelOpenEveryScreenAndLevelIsReachedThroughTheMenus) {

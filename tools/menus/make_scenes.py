@@ -321,6 +321,8 @@ def privacy_question():
             "Both are up to you, and you can change them any time in the settings.")
     choices = call("/UI/Privacy", "PrivacyChoices", "analyticsPressToggle")
     ads = call("/UI/Privacy", "PrivacyChoices", "adsPressToggle")
+    # An answer is also the title's tap: the player came to play, so it goes on as TAP TO PLAY does.
+    play = call("/UI/PlayButton", "LoadScenes", "LoadLevel")
     card = {"name": "Card", "components": [rect(size=(1400, 820)), panel_image("#2e3a66")], "children": [
         text_obj("Title", "BEFORE YOU PLAY", 80, WHITE, anchor=(0.5, 1), pos=(0, -40), size=(1300, 110)),
         text_obj("Text", text, 36, TEXT, anchor=(0.5, 1), pos=(0, -165), size=(1300, 170)),
@@ -328,13 +330,16 @@ def privacy_question():
         switch("AnalyticsToggle", choices, (330, -10)),
         text_obj("AdsLabel", "PERSONALISED ADS", 48, TEXT, pos=(-200, -125), size=(620, 100)),
         switch("AdsToggle", ads, (330, -125)),
-        button("AcceptAll", "ACCEPT ALL", GO, [call("/UI/Privacy", "PrivacyChoices", "AcceptAll")],
+        button("AcceptAll", "ACCEPT ALL", GO, [call("/UI/Privacy", "PrivacyChoices", "AcceptAll"), play],
                anchor=(0.5, 0), pos=(-300, 50), size=(520, 130), font=52),
         button("ConfirmChoices", "CONFIRM CHOICES", "#118ab2",
-               [call("/UI/Privacy", "PrivacyChoices", "Confirm")],
+               [call("/UI/Privacy", "PrivacyChoices", "Confirm"), play],
                anchor=(0.5, 0), pos=(300, 50), size=(520, 130), font=48)]}
+    # The shade takes every press the card's buttons do not, so nothing behind it (the title's
+    # tap-anywhere) answers for the player.
     panel = {"name": "Panel", "active": False,
-             "components": [rect(stretch=True), {"type": "Image", "color": "#05030ce0"}], "children": [card]}
+             "components": [rect(stretch=True), {"type": "Image", "color": "#05030ce0"}, on_click()],
+             "children": [card]}
     return {"name": "Privacy",
             "components": [rect(stretch=True),
                            {"type": "PrivacyChoices", "panel": "Panel", "analyticsToggle": "Panel/Card/AnalyticsToggle",

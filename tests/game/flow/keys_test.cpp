@@ -109,14 +109,14 @@ TEST_F(Keys, PauseAndGameOverPanelsLeadToTheWorldMenuOfTheLevel) {
 
 TEST_F(Keys, TheTitleAndTheMenusAreWalkedWithArrowsReturnAndAPressOnNoButton) {
     // The first start's privacy question comes first, and a press on no button
-    // answers it with the switches as they stand (both off), never PLAY behind it.
+    // answers it with the switches as they stand (both off), then goes on as the title's tap.
     ASSERT_TRUE(e.loadSceneNow("Start")) << h.errors();
     h.frames(5);
     ASSERT_TRUE(shown("/UI/Privacy/Panel"));
     placelessPress();
     EXPECT_FALSE(shown("/UI/Privacy/Panel"));
     EXPECT_EQ(e.prefs().getInt("AnalyticsConsent", -1), 0);
-    EXPECT_EQ(nextScene(0.5f), "Start");
+    EXPECT_EQ(nextScene(), "MainMenuW1");
     ASSERT_TRUE(e.loadSceneNow("Start")) << h.errors();
     h.frames(5);
     ASSERT_NE(keys(), nullptr);

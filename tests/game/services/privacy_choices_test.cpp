@@ -88,6 +88,7 @@ TEST_F(PrivacyQuestion, AFreshStartAsksAndOnlyItsButtonsAnswer) {
             pressAt(h, x, y);
             h.frames(2);
         }
+        h.seconds(2.0f); // long enough for any scene change a press behind the card set off
         EXPECT_TRUE(asked(h));
         EXPECT_EQ(h.engine().sceneName(), "Start");
         EXPECT_FALSE(h.engine().prefs().hasKey(keys::AnalyticsConsent));
@@ -136,6 +137,9 @@ TEST_F(PrivacyQuestion, AnInstallationsOptOutHoldsWhateverThePlayerPresses) {
         EXPECT_EQ(h.engine().prefs().getInt(keys::AnalyticsConsent, -1), 0);
         EXPECT_EQ(h.engine().prefs().getInt(keys::AdsPersonalised, -1), 1);
         EXPECT_EQ(out.given, AnalyticsConsent::Refused);
+        // The answer goes on to the menus; back on the title, the settings show the opt-out.
+        ASSERT_TRUE(h.loadNamed("Start"));
+        h.frames(2);
         auto* usage = h.findPath("/UI/Settings/Panel/Card/AnalyticsToggle")->get<eb::Toggle>();
         EXPECT_FALSE(usage->isOn);
         EXPECT_FALSE(usage->interactable);
