@@ -16,7 +16,7 @@ const scene = process.env.EB_SCENE || 'Level 1';
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new',
     args: ['--no-sandbox', '--disable-gpu', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
            '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-           '--enable-blink-features=ForceEagerMeasureMemory', '--js-flags=--expose-gc']});
+           '--js-flags=--expose-gc']});
   const page = await browser.newPage();
   await page.setViewport({width: 1280, height: 720});
   const errors = [];
