@@ -157,7 +157,7 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  eb_web_audio_close__deps: ['$EbAudio'],
+  eb_web_audio_close__deps: ['$EbAudio', 'eb_web_audio_release_music'],
   eb_web_audio_close__proxy: 'sync',
   eb_web_audio_close: function () {
     var a = EbAudio;
@@ -636,8 +636,8 @@ mergeInto(LibraryManager.library, {
   eb_web_font_close__deps: ['$EbFont'],
   eb_web_font_close__proxy: 'sync',
   eb_web_font_close: function (id) {
-    EbFont.faces[id] = null;
     if (EbFont.last && EbFont.last.face === EbFont.faces[id]) EbFont.last = null;
+    EbFont.faces[id] = null;
   },
 
   eb_web_font_measure__deps: ['$EbFont'],
