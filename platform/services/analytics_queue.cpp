@@ -1017,16 +1017,12 @@ std::vector<std::string> headersFrom(const Json& settings) {
 
 std::unique_ptr<AnalyticsQueue> makeAnalyticsQueue(const Json& settings, const fs::path& dataDir,
                                                    const std::string& serverOverride,
-                                                   AnalyticsConsent consent, bool optedOut) {
+                                                   AnalyticsConsent consent, const std::string& optedOutBy) {
     AnalyticsQueueConfig config;
     config.dataDir = dataDir;
     config.consent = consent;
-    const char* env = std::getenv("EMBERBALL_NO_ANALYTICS");
-    bool envOut = env && *env && std::string(env) != "0";
-    config.optedOut = optedOut || envOut;
-    if (config.optedOut)
-        log::info(std::string("Analytics are off for this installation (") +
-                  (optedOut ? "--no-analytics" : "EMBERBALL_NO_ANALYTICS") + ")");
+    config.optedOut = !optedOutBy.empty();
+    if (config.optedOut) log::info("Analytics are off for this installation (" + optedOutBy + ")");
     config.http.headers = headersFrom(settings);
     if (auto z = settings.find("analyticsGzip"); z != settings.end() && z->is_boolean())
         config.gzip = z->get<bool>();

@@ -134,15 +134,15 @@ private:
 // `analyticsServer` and the command line's override (empty: the setting).
 // Logs what it chose and why. A disabled or bad configuration still gives a
 // sink (one that records nothing).
-// `consent` is the player's stored answer; `optedOut` (the command line's
-// --no-analytics) and EMBERBALL_NO_ANALYTICS=1 turn analytics off as a refusal does.
+// `consent` is the player's stored answer; a non-empty `optedOutBy` (what the
+// installation turned analytics off with, named in the log) does as a refusal does.
 // Optional settings: `analyticsHeaders` (an object of header names and texts,
 // for example an authorisation token) and `analyticsGzip`.
 std::unique_ptr<AnalyticsQueue> makeAnalyticsQueue(const nlohmann::json& settings,
                                                    const std::filesystem::path& dataDir,
                                                    const std::string& serverOverride,
                                                    AnalyticsConsent consent = AnalyticsConsent::Unasked,
-                                                   bool optedOut = false);
+                                                   const std::string& optedOutBy = {});
 
 // "http://..." or "https://..." with a host.
 bool isWebAddress(const std::string& url);
