@@ -1,0 +1,104 @@
+// A static server on 127.0.0.1 for the built page, with the headers a static
+// host sends, and a second origin playing a hostile ad server. Also runnable:
+//   node server.mjs ROOT [PORT]
+import { createServer } from 'node:http';
+import { readFile, stat } from 'node:fs/promises';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { gzipSync, brotliCompressSync } from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.data': 'application/octet-stream',
+  '.png': 'image/png',
+  '.ogg': 'audio/ogg',
+  '.mp4': 'video/mp4',
+  '.webm': 'video/webm',
+  '.css': 'text/css',
+  '.svg': 'image/svg+xml',
+};
+
+function listen(server, port) {
+  return new Promise((ok, fail) => {
+    server.once('error', fail);
+    server.listen(port, '127.0.0.1', () => ok(server.address().port));
+  });
+}
+
+// Serves ROOT. Counts bytes sent, as a host would compress them when the
+// browser accepts it, so the budgets read the same server.
+export async function serveStatic(root, port = 0) {
+  root = resolve(root);
+  const stats = { requests: [], bytes: 0 };
+  const server = createServer(async (req, res) => {
+    const url = new URL(req.url, 'http://x');
+    let path = normalize(join(root, decodeURIComponent(url.pathname)));
+    if (path !== root && !path.startsWith(root + sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    try {
+      if ((await stat(path)).isDirectory()) path = join(path, 'index.html');
+      let body = await readFile(path);
+      const type = types[extname(path)] ?? 'application/octet-stream';
+      const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache' };
+      const accept = req.headers['accept-encoding'] ?? '';
+      if (!/^(image|audio|video)\//.test(type) && body.length > 1024) {
+        if (/\bbr\b/.test(accept)) {
+          body = brotliCompressSync(body);
+          headers['Content-Encoding'] = 'br';
+        } else if (/\bgzip\b/.test(accept)) {
+          body = gzipSync(body, { level: 9 });
+          headers['Content-Encoding'] = 'gzip';
+        }
+      }
+      headers['Content-Length'] = body.length;
+      stats.requests.push({ path: url.pathname, bytes: body.length });
+      stats.bytes += body.length;
+      res.writeHead(200, headers).end(req.method === 'HEAD' ? undefined : body);
+    } catch {
+      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+    }
+  });
+  const bound = await listen(server, port);
+  const sockets = new Set();
+  server.on('connection', (s) => {
+    sockets.add(s);
+    s.on('close', () => sockets.delete(s));
+  });
+  return {
+    url: `http://127.0.0.1:${bound}/`,
+    stats,
+    close: () =>
+      new Promise((ok) => {
+        for (const s of sockets) s.destroy();
+        server.close(ok);
+      }),
+  };
+}
+
+// An ad server on its own origin answering every request with `answer(req)`:
+// { status, type, body, headers, delayMs, cors } (cors defaults to allowed).
+export async function serveAds(answer) {
+  const server = createServer(async (req, res) => {
+    const a = (await answer(req)) ?? { status: 404 };
+    if (a.delayMs) await new Promise((ok) => setTimeout(ok, a.delayMs));
+    const headers = { ...(a.headers ?? {}) };
+    if (a.cors !== false) headers['Access-Control-Allow-Origin'] = req.headers.origin ?? '*';
+    if (a.type) headers['Content-Type'] = a.type;
+    if (!res.destroyed) res.writeHead(a.status ?? 200, headers).end(a.body ?? '');
+  });
+  const port = await listen(server, 0);
+  return { url: `http://127.0.0.1:${port}`, close: () => new Promise((ok) => server.close(ok)) };
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const [root = '.', port = '8080'] = process.argv.slice(2);
+  const s = await serveStatic(root, Number(port));
+  console.log(`serving ${resolve(root)} at ${s.url}`);
+}
