@@ -17,5 +17,7 @@ if [ -n "${missing[*]:-}" ]; then
     DEBIAN_FRONTEND=noninteractive flock "$lock" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 scripts/web.sh
+# The bare page the budgets compare with: kept building, it costs seconds.
+bench/web/build-bare.sh >/dev/null
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/run.mjs

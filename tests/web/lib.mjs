@@ -20,8 +20,9 @@ export function findChromium() {
   return null;
 }
 
-// A browser on a new, empty profile; `close()` also removes the profile.
-export async function launch() {
+// A browser on a new, empty profile, with `extra` flags; `close()` also
+// removes the profile.
+export async function launch(extra = []) {
   const executablePath = findChromium();
   if (!executablePath) throw new Error('no chromium: install Debian\'s chromium or set CHROMIUM');
   const profile = mkdtempSync(join(tmpdir(), 'eb-chromium-'));
@@ -41,6 +42,7 @@ export async function launch() {
     '--autoplay-policy=no-user-gesture-required',
     `--window-size=${screen.width},${screen.height}`,
   ];
+  args.push(...extra);
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath,
@@ -76,6 +78,8 @@ export async function openPage(browser) {
 
 // The page's test hook (docs/web.md): with ?test=1 the page draws only
 // when stepped, at the frame time given as ?dt=.
+export const hook = '(window.emberballTest ?? window.Module?.emberball?.test)';
+
 export function gameUrl(base, params = {}) {
   const u = new URL('index.html', base);
   u.searchParams.set('test', '1');
@@ -83,15 +87,21 @@ export function gameUrl(base, params = {}) {
   return u.href;
 }
 
-export async function waitReady(page, timeoutMs = 60000) {
-  await page.waitForFunction(() => window.emberballTest && window.emberballTest.ready !== undefined, {
-    timeout: timeoutMs,
-  });
-  await page.evaluate(() => window.emberballTest.ready);
+export async function waitReady(page, timeoutMs = 90000) {
+  await page.waitForFunction(`!!${hook}`, { timeout: timeoutMs });
+  await page.evaluate(`Promise.resolve(${hook}.ready)`);
 }
 
 export async function step(page, frames) {
-  if (frames > 0) await page.evaluate((n) => window.emberballTest.step(n), frames);
+  if (frames > 0) await page.evaluate(`Promise.resolve(${hook}.step(${Number(frames)}))`);
+}
+
+// The page's copy of a file of its data folder, as it stores it (null: none).
+export async function pageFile(page, name) {
+  const bytes = await page.evaluate(
+    `Promise.resolve(${hook}.readFile(${JSON.stringify(name)})).then((b) => (b ? Array.from(b) : null))`,
+  );
+  return bytes ? Buffer.from(bytes) : null;
 }
 
 // Where a point of the game's screen is on the page: the canvas letterboxes
@@ -169,9 +179,9 @@ function desktopArgs(taps, frames, data) {
 }
 
 // One headless desktop run from launch with these taps, in a fresh data
-// folder: what it printed, what it logged.
-export function desktopRun(taps, frames, data, extra = []) {
-  rmSync(data, { recursive: true, force: true });
+// folder (or, with `keep`, the one left there): what it printed and logged.
+export function desktopRun(taps, frames, data, extra = [], keep = false) {
+  if (!keep) rmSync(data, { recursive: true, force: true });
   const args = [...desktopArgs(taps, frames, data), ...extra];
   const r = spawnSync(desktopExe, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
   if (r.status !== 0) throw new Error(`${desktopExe} ${args.join(' ')} exited ${r.status}: ${r.stderr}`);

@@ -35,13 +35,6 @@ async function replay(server, name, check) {
   });
 }
 
-// The page's copy of a file of the data folder, as it stores it.
-const pageFile = (page, name) =>
-  page.evaluate(async (n) => {
-    const bytes = await window.emberballTest.readFile(n);
-    return bytes ? Array.from(bytes) : null;
-  }, name);
-
 // Bad VAST answers, as the desktop's ad tests serve them; each leaves the house ads.
 const inlineVast = (base, media = 'video/mp4') =>
   `<?xml version="1.0"?><VAST version="4.2"><Ad id="a"><InLine><AdSystem>t</AdSystem><AdTitle>t</AdTitle>` +
@@ -100,7 +93,8 @@ const cases = [
   },
   {
     // The Black Ball's link unlocks it: the page's save file is the desktop's,
-    // byte for byte, and a reload keeps the purchase and the progress.
+    // byte for byte, and a reload keeps the purchase and the progress (what
+    // the desktop keeps when it starts again on the same folder).
     name: 'store purchase survives a reload',
     run: async (s) => {
       const walk = lib.desktopWalk(['CONFIRM CHOICES', 'STORE', 'OPEN'], (sc, taps) => taps.length === 3);
@@ -111,15 +105,21 @@ const cases = [
       lib.desktopRun(walk.taps, frames, data);
       const want = readFileSync(join(data, 'shop.kelm'));
       assert.notDeepEqual(want, before, 'the desktop bought nothing');
+      const kept = prefValues(readFileSync(join(data, 'prefs.json')));
+      lib.desktopRun([], 30, data, [], true);
+      const again = prefValues(readFileSync(join(data, 'prefs.json')));
+      const moving = Object.keys(kept).filter((k) => JSON.stringify(kept[k]) !== JSON.stringify(again[k]));
       await withGame(s, { dt: lib.kDt }, async (g) => {
         await lib.playTaps(g, walk.taps, frames);
-        assert.deepEqual(Buffer.from((await pageFile(g.page, 'shop.kelm')) ?? []), want);
-        const prefs = await pageFile(g.page, 'prefs.json');
+        assert.deepEqual(await lib.pageFile(g.page, 'shop.kelm'), want);
+        const prefs = prefValues(await lib.pageFile(g.page, 'prefs.json'));
         await g.page.reload({ waitUntil: 'load' });
         await lib.waitReady(g.page);
         await lib.step(g.page, 30);
-        assert.deepEqual(Buffer.from((await pageFile(g.page, 'shop.kelm')) ?? []), want, 'the purchase was lost');
-        assert.deepEqual(await pageFile(g.page, 'prefs.json'), prefs, 'the progress was lost');
+        assert.deepEqual(await lib.pageFile(g.page, 'shop.kelm'), want, 'the purchase was lost');
+        const after = prefValues(await lib.pageFile(g.page, 'prefs.json'));
+        for (const k of moving) delete prefs[k], delete after[k];
+        assert.deepEqual(after, prefs, 'the progress was lost');
       });
     },
   },
@@ -170,6 +170,8 @@ async function replayWithAds(server, adServer) {
     assert.ok(has(g.log, completed), 'Level 1 was not completed with a hostile ad server');
   });
 }
+
+const prefValues = (bytes) => (bytes ? JSON.parse(bytes.toString('utf8')).values : {});
 
 const temps = [];
 function tmp(name) {

@@ -46,7 +46,14 @@ export async function serveStatic(root, port = 0) {
       if ((await stat(path)).isDirectory()) path = join(path, 'index.html');
       let body = await readFile(path);
       const type = types[extname(path)] ?? 'application/octet-stream';
-      const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache' };
+      // Cross-origin isolation: the page's threads share memory.
+      const headers = {
+        'Content-Type': type,
+        'Cache-Control': 'no-cache',
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
+        'Cross-Origin-Resource-Policy': 'same-origin',
+      };
       const accept = req.headers['accept-encoding'] ?? '';
       if (!/^(image|audio|video)\//.test(type) && body.length > 1024) {
         if (/\bbr\b/.test(accept)) {
@@ -89,7 +96,10 @@ export async function serveAds(answer) {
     const a = (await answer(req)) ?? { status: 404 };
     if (a.delayMs) await new Promise((ok) => setTimeout(ok, a.delayMs));
     const headers = { ...(a.headers ?? {}) };
-    if (a.cors !== false) headers['Access-Control-Allow-Origin'] = req.headers.origin ?? '*';
+    if (a.cors !== false) {
+      headers['Access-Control-Allow-Origin'] = req.headers.origin ?? '*';
+      headers['Cross-Origin-Resource-Policy'] = 'cross-origin';
+    }
     if (a.type) headers['Content-Type'] = a.type;
     if (!res.destroyed) res.writeHead(a.status ?? 200, headers).end(a.body ?? '');
   });
