@@ -53,7 +53,7 @@ const hostileAds = [
   { name: '2 MiB of XML', answer: () => xml(`<VAST version="4.0">${' '.repeat(2 << 20)}</VAST>`) },
   { name: 'wrapper loop', answer: (b) => xml(wrapper(`${b}/vast/loop`)) },
   { name: 'redirect to a file', answer: () => ({ status: 302, headers: { Location: 'file:///etc/passwd' } }) },
-  { name: 'never answers in time', answer: () => ({ delayMs: 30000, ...xml('<VAST version="4.0"/>') }) },
+  { name: 'never answers in time', answer: () => ({ delayMs: 60000, ...xml('<VAST version="4.0"/>') }) },
   { name: 'creative does not decode', answer: (b, path) => (path.startsWith('/media/') ? { type: 'video/mp4', body: 'GIF89a not really' } : xml(inlineVast(b))) },
   { name: 'no playable media', answer: (b) => xml(inlineVast(b, 'application/x-shockwave-flash')) },
   { name: 'unknown version', answer: () => xml('<VAST version="7.0"><Ad/></VAST>') },
@@ -148,14 +148,17 @@ const cases = [
       }
     },
   },
-  // Each bad answer leaves the page playing: Level 1's replay still wins.
+  // Each bad answer leaves the page playing: the page runs at its own pace
+  // (a stepped page shows no real ads), every placement's request fails
+  // once in the log, and the game's frames go on.
   ...hostileAds.map((c) => ({
     name: `hostile ad: ${c.name}`,
     run: async (s) => {
-      const ads = await serveAds((req) => c.answer(adsBase, new URL(req.url, 'http://x').pathname));
-      const adsBase = ads.url;
+      let base = '';
+      const ads = await serveAds((req) => c.answer(base, new URL(req.url, 'http://x').pathname));
+      base = ads.url;
       try {
-        await replayWithAds(s, `${ads.url}/vast/ad`);
+        await hostileAdsLeavePlaying(s, `${ads.url}/vast/{placement}`);
       } finally {
         await ads.close();
       }
@@ -163,12 +166,26 @@ const cases = [
   })),
 ];
 
-async function replayWithAds(server, adServer) {
-  const r = lib.readReplay(join(lib.repo, 'tests/replays/level1.replay'));
-  await withGame(server, { seed: r.seed, dt: r.dt, scene: r.scene, 'ad-server': adServer }, async (g) => {
-    await lib.playTaps(g, r.taps, r.frames);
-    assert.ok(has(g.log, completed), 'Level 1 was not completed with a hostile ad server');
-  });
+async function hostileAdsLeavePlaying(server, adServer) {
+  const browser = await lib.launch();
+  try {
+    const g = await lib.openPage(browser);
+    const u = new URL('index.html', server.url);
+    u.searchParams.set('ad-server', adServer);
+    await g.page.goto(u.href, { waitUntil: 'load' });
+    await lib.waitReady(g.page);
+    const refused = /(^|\] )Ads: video: /;
+    for (let i = 0; i < 300 && !has(g.log, refused); ++i) await new Promise((ok) => setTimeout(ok, 100));
+    assert.ok(has(g.log, refused), `no failed ad request was logged: ${g.log.filter((l) => /Ads/.test(l))}`);
+    assert.equal(g.log.filter((l) => refused.test(l)).length, 1, 'the failure was logged more than once');
+    const frame = () => g.page.evaluate(`${lib.hook}.frame()`);
+    const before = await frame();
+    await new Promise((ok) => setTimeout(ok, 1000));
+    assert.ok((await frame()) > before, 'the game stopped after the ad answer');
+    assert.deepEqual(g.faults, [], 'the page went wrong');
+  } finally {
+    await browser.close();
+  }
 }
 
 const prefValues = (bytes) => (bytes ? JSON.parse(bytes.toString('utf8')).values : {});

@@ -23,11 +23,23 @@ const types = {
   '.svg': 'image/svg+xml',
 };
 
-function listen(server, port) {
-  return new Promise((ok, fail) => {
+// Listens on 127.0.0.1; `close()` also drops open connections (a held answer).
+async function listen(server, port) {
+  const sockets = new Set();
+  server.on('connection', (s) => {
+    sockets.add(s);
+    s.on('close', () => sockets.delete(s));
+  });
+  const bound = await new Promise((ok, fail) => {
     server.once('error', fail);
     server.listen(port, '127.0.0.1', () => ok(server.address().port));
   });
+  const close = () =>
+    new Promise((ok) => {
+      for (const s of sockets) s.destroy();
+      server.close(ok);
+    });
+  return { port: bound, close };
 }
 
 // Serves ROOT. Counts bytes sent, as a host would compress them when the
@@ -72,21 +84,8 @@ export async function serveStatic(root, port = 0) {
       res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
     }
   });
-  const bound = await listen(server, port);
-  const sockets = new Set();
-  server.on('connection', (s) => {
-    sockets.add(s);
-    s.on('close', () => sockets.delete(s));
-  });
-  return {
-    url: `http://127.0.0.1:${bound}/`,
-    stats,
-    close: () =>
-      new Promise((ok) => {
-        for (const s of sockets) s.destroy();
-        server.close(ok);
-      }),
-  };
+  const { port: bound, close } = await listen(server, port);
+  return { url: `http://127.0.0.1:${bound}/`, stats, close };
 }
 
 // An ad server on its own origin answering every request with `answer(req)`:
@@ -103,8 +102,8 @@ export async function serveAds(answer) {
     if (a.type) headers['Content-Type'] = a.type;
     if (!res.destroyed) res.writeHead(a.status ?? 200, headers).end(a.body ?? '');
   });
-  const port = await listen(server, 0);
-  return { url: `http://127.0.0.1:${port}`, close: () => new Promise((ok) => server.close(ok)) };
+  const { port, close } = await listen(server, 0);
+  return { url: `http://127.0.0.1:${port}`, close };
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
