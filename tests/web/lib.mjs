@@ -87,19 +87,49 @@ export function gameUrl(base, params = {}) {
   return u.href;
 }
 
+// Until the game has started (Module.emberball.ready).
 export async function waitReady(page, timeoutMs = 90000) {
   await page.waitForFunction(`!!${hook}`, { timeout: timeoutMs });
-  await page.evaluate(`Promise.resolve(${hook}.ready)`);
+  await page.evaluate(`Promise.resolve(${hook}.ready ?? window.Module?.emberball?.ready)`);
 }
 
 export async function step(page, frames) {
   if (frames > 0) await page.evaluate(`Promise.resolve(${hook}.step(${Number(frames)}))`);
 }
 
-// The page's copy of a file of its data folder, as it stores it (null: none).
+// The page's stored copy of a file of its data folder (null: none): through
+// the hook's readFile where there is one, else the IndexedDB record whose
+// key names the file and holds its bytes (`contents`).
 export async function pageFile(page, name) {
   const bytes = await page.evaluate(
-    `Promise.resolve(${hook}.readFile(${JSON.stringify(name)})).then((b) => (b ? Array.from(b) : null))`,
+    async (hookText, name) => {
+      const h = eval(hookText);
+      if (h.readFile) {
+        const b = await h.readFile(name);
+        return b ? Array.from(b) : null;
+      }
+      const request = (r) => new Promise((ok, fail) => ((r.onsuccess = () => ok(r.result)), (r.onerror = fail)));
+      for (const { name: dbName } of await indexedDB.databases()) {
+        const db = await request(indexedDB.open(dbName));
+        try {
+          for (const store of db.objectStoreNames) {
+            const os = db.transaction(store).objectStore(store);
+            const keys = await request(os.getAllKeys());
+            for (const key of keys) {
+              if (typeof key !== 'string' || !(key === name || key.endsWith(`/${name}`))) continue;
+              const v = await request(os.get(key));
+              const c = v?.contents ?? v;
+              if (c instanceof Uint8Array || c instanceof ArrayBuffer) return Array.from(new Uint8Array(c));
+            }
+          }
+        } finally {
+          db.close();
+        }
+      }
+      return null;
+    },
+    hook,
+    name,
   );
   return bytes ? Buffer.from(bytes) : null;
 }
@@ -108,12 +138,15 @@ export async function pageFile(page, name) {
 // the game's aspect inside its box.
 async function pagePoint(page, x, y) {
   return page.evaluate(
-    (x, y, W, H) => {
+    (hookText, x, y, W, H) => {
+      const at = eval(hookText)?.at?.(x, y);
+      if (at) return { x: at.clientX, y: at.clientY };
       const c = document.querySelector('canvas');
       const r = c.getBoundingClientRect();
       const s = Math.min(r.width / W, r.height / H);
       return { x: r.left + (r.width - W * s) / 2 + x * s, y: r.top + (r.height - H * s) / 2 + y * s };
     },
+    hook,
     x,
     y,
     screen.width,

@@ -198,6 +198,10 @@ function tmp(name) {
 }
 
 function skip(why) {
+  if (process.env.EB_WEB_REQUIRED) {
+    console.log(`web tests cannot run: ${why}`);
+    process.exit(1);
+  }
   console.log(`web tests skipped: ${why}`);
   process.exit(0);
 }
