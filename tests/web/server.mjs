@@ -4,7 +4,7 @@
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
-import { gzipSync, brotliCompressSync } from 'node:zlib';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const types = {
@@ -42,8 +42,22 @@ async function listen(server, port) {
   return { port: bound, close };
 }
 
-// Serves ROOT. Counts bytes sent, as a host would compress them when the
-// browser accepts it, so the budgets read the same server.
+// A file compressed once per version, at the levels a host compresses on the fly.
+const packed = new Map();
+function compressed(path, body, mtime, encoding) {
+  const key = `${path}\0${mtime}\0${encoding}`;
+  if (!packed.has(key))
+    packed.set(
+      key,
+      encoding === 'br'
+        ? brotliCompressSync(body, { params: { [constants.BROTLI_PARAM_QUALITY]: 5 } })
+        : gzipSync(body, { level: 6 }),
+    );
+  return packed.get(key);
+}
+
+// Serves ROOT. Counts bytes sent, compressed as a host sends them when the
+// browser accepts it, so the budgets can read what a page fetched.
 export async function serveStatic(root, port = 0) {
   root = resolve(root);
   const stats = { requests: [], bytes: 0 };
@@ -56,6 +70,7 @@ export async function serveStatic(root, port = 0) {
     }
     try {
       if ((await stat(path)).isDirectory()) path = join(path, 'index.html');
+      const { mtimeMs } = await stat(path);
       let body = await readFile(path);
       const type = types[extname(path)] ?? 'application/octet-stream';
       // Cross-origin isolation: the page's threads share memory.
@@ -68,12 +83,10 @@ export async function serveStatic(root, port = 0) {
       };
       const accept = req.headers['accept-encoding'] ?? '';
       if (!/^(image|audio|video)\//.test(type) && body.length > 1024) {
-        if (/\bbr\b/.test(accept)) {
-          body = brotliCompressSync(body);
-          headers['Content-Encoding'] = 'br';
-        } else if (/\bgzip\b/.test(accept)) {
-          body = gzipSync(body, { level: 9 });
-          headers['Content-Encoding'] = 'gzip';
+        const encoding = /\bbr\b/.test(accept) ? 'br' : /\bgzip\b/.test(accept) ? 'gzip' : null;
+        if (encoding) {
+          body = compressed(path, body, mtimeMs, encoding);
+          headers['Content-Encoding'] = encoding;
         }
       }
       headers['Content-Length'] = body.length;
