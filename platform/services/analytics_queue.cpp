@@ -256,7 +256,7 @@ public:
             keep.text(1, std::to_string(dropped_ + droppedNow));
             if (sqlite3_step(keep.s) != SQLITE_DONE) return rollback();
         }
-        if (!exec("COMMIT")) return rollback();
+        if (!commit()) return rollback();
         count_ = std::min(total, cap);
         dropped_ += droppedNow;
         return true;
@@ -290,6 +290,7 @@ public:
         del.integer(1, first);
         del.integer(2, last);
         if (sqlite3_step(del.s) != SQLITE_DONE) return fail();
+        noteDurableWrite();
         return countRows(count_) || fail();
     }
 
@@ -311,8 +312,15 @@ public:
         if (!del) return rollback();
         del.integer(1, first);
         del.integer(2, last);
-        if (sqlite3_step(del.s) != SQLITE_DONE || !exec("COMMIT")) return rollback();
+        if (sqlite3_step(del.s) != SQLITE_DONE || !commit()) return rollback();
         return countRows(count_) || fail();
+    }
+
+    // Ends a transaction; what it wrote is then meant to last.
+    bool commit() {
+        if (!exec("COMMIT")) return false;
+        noteDurableWrite();
+        return true;
     }
 
     bool recount() { return countRows(count_) || fail(); }
@@ -578,6 +586,7 @@ bool AnalyticsQueue::forget(Store& store) {
     fs::remove(installIdFile(config_.dataDir), ec);
     fs::remove(unsavedFile(config_.dataDir), ec);
     Store::removeFiles(queueFile(config_.dataDir)); // last: what tests and tools look for
+    noteDurableWrite();
     std::lock_guard lock(mutex_);
     ++generation_;
     installId_.clear();

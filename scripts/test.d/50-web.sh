@@ -4,18 +4,22 @@
 # the release build's desktop game for the same presses.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if [ ! -x scripts/web.sh ]; then
+if [ ! -f scripts/web.sh ]; then
     echo "web tests skipped: scripts/web.sh is not in this tree yet"
     exit 0
 fi
-for pkg in chromium nodejs npm; do
+missing=()
+for pkg in chromium nodejs npm emscripten; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
-if [ -n "${missing[*]:-}" ]; then
+if [ ${#missing[@]} -gt 0 ]; then
     lock=/tmp/emberball-apt.lock
     flock "$lock" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive flock "$lock" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-scripts/web.sh
+bash scripts/web.sh
+# The bare page the budgets compare with: kept building, it costs seconds.
+bash bench/web/build-bare.sh >/dev/null
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-node tests/web/run.mjs
+# Built here, so a missing page or browser fails instead of skipping.
+EB_WEB_REQUIRED=1 node tests/web/run.mjs

@@ -20,8 +20,9 @@ export function findChromium() {
   return null;
 }
 
-// A browser on a new, empty profile; `close()` also removes the profile.
-export async function launch() {
+// A browser on a new, empty profile, with `extra` flags; `close()` also
+// removes the profile.
+export async function launch(extra = []) {
   const executablePath = findChromium();
   if (!executablePath) throw new Error('no chromium: install Debian\'s chromium or set CHROMIUM');
   const profile = mkdtempSync(join(tmpdir(), 'eb-chromium-'));
@@ -41,6 +42,7 @@ export async function launch() {
     '--autoplay-policy=no-user-gesture-required',
     `--window-size=${screen.width},${screen.height}`,
   ];
+  args.push(...extra);
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath,
@@ -76,6 +78,8 @@ export async function openPage(browser) {
 
 // The page's test hook (docs/web.md): with ?test=1 the page draws only
 // when stepped, at the frame time given as ?dt=.
+export const hook = '(window.emberballTest ?? window.Module?.emberball?.test)';
+
 export function gameUrl(base, params = {}) {
   const u = new URL('index.html', base);
   u.searchParams.set('test', '1');
@@ -83,27 +87,66 @@ export function gameUrl(base, params = {}) {
   return u.href;
 }
 
-export async function waitReady(page, timeoutMs = 60000) {
-  await page.waitForFunction(() => window.emberballTest && window.emberballTest.ready !== undefined, {
-    timeout: timeoutMs,
-  });
-  await page.evaluate(() => window.emberballTest.ready);
+// Until the game has started (Module.emberball.ready).
+export async function waitReady(page, timeoutMs = 90000) {
+  await page.waitForFunction(`!!${hook}`, { timeout: timeoutMs });
+  await page.evaluate(`Promise.resolve(${hook}.ready ?? window.Module?.emberball?.ready)`);
 }
 
 export async function step(page, frames) {
-  if (frames > 0) await page.evaluate((n) => window.emberballTest.step(n), frames);
+  if (frames > 0) await page.evaluate(`Promise.resolve(${hook}.step(${Number(frames)}))`);
+}
+
+// The page's stored copy of a file of its data folder (null: none): through
+// the hook's readFile where there is one, else the IndexedDB record whose
+// key names the file and holds its bytes (`contents`).
+export async function pageFile(page, name) {
+  const bytes = await page.evaluate(
+    async (hookText, name) => {
+      const h = eval(hookText);
+      if (h.readFile) {
+        const b = await h.readFile(name);
+        return b ? Array.from(b) : null;
+      }
+      const request = (r) => new Promise((ok, fail) => ((r.onsuccess = () => ok(r.result)), (r.onerror = fail)));
+      for (const { name: dbName } of await indexedDB.databases()) {
+        const db = await request(indexedDB.open(dbName));
+        try {
+          for (const store of db.objectStoreNames) {
+            const os = db.transaction(store).objectStore(store);
+            const keys = await request(os.getAllKeys());
+            for (const key of keys) {
+              if (typeof key !== 'string' || !(key === name || key.endsWith(`/${name}`))) continue;
+              const v = await request(os.get(key));
+              const c = v?.contents ?? v;
+              if (c instanceof Uint8Array || c instanceof ArrayBuffer) return Array.from(new Uint8Array(c));
+            }
+          }
+        } finally {
+          db.close();
+        }
+      }
+      return null;
+    },
+    hook,
+    name,
+  );
+  return bytes ? Buffer.from(bytes) : null;
 }
 
 // Where a point of the game's screen is on the page: the canvas letterboxes
 // the game's aspect inside its box.
 async function pagePoint(page, x, y) {
   return page.evaluate(
-    (x, y, W, H) => {
+    (hookText, x, y, W, H) => {
+      const at = eval(hookText)?.at?.(x, y);
+      if (at) return { x: at.clientX, y: at.clientY };
       const c = document.querySelector('canvas');
       const r = c.getBoundingClientRect();
       const s = Math.min(r.width / W, r.height / H);
       return { x: r.left + (r.width - W * s) / 2 + x * s, y: r.top + (r.height - H * s) / 2 + y * s };
     },
+    hook,
     x,
     y,
     screen.width,
@@ -169,9 +212,9 @@ function desktopArgs(taps, frames, data) {
 }
 
 // One headless desktop run from launch with these taps, in a fresh data
-// folder: what it printed, what it logged.
-export function desktopRun(taps, frames, data, extra = []) {
-  rmSync(data, { recursive: true, force: true });
+// folder (or, with `keep`, the one left there): what it printed and logged.
+export function desktopRun(taps, frames, data, extra = [], keep = false) {
+  if (!keep) rmSync(data, { recursive: true, force: true });
   const args = [...desktopArgs(taps, frames, data), ...extra];
   const r = spawnSync(desktopExe, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
   if (r.status !== 0) throw new Error(`${desktopExe} ${args.join(' ')} exited ${r.status}: ${r.stderr}`);

@@ -35,13 +35,6 @@ async function replay(server, name, check) {
   });
 }
 
-// The page's copy of a file of the data folder, as it stores it.
-const pageFile = (page, name) =>
-  page.evaluate(async (n) => {
-    const bytes = await window.emberballTest.readFile(n);
-    return bytes ? Array.from(bytes) : null;
-  }, name);
-
 // Bad VAST answers, as the desktop's ad tests serve them; each leaves the house ads.
 const inlineVast = (base, media = 'video/mp4') =>
   `<?xml version="1.0"?><VAST version="4.2"><Ad id="a"><InLine><AdSystem>t</AdSystem><AdTitle>t</AdTitle>` +
@@ -60,7 +53,7 @@ const hostileAds = [
   { name: '2 MiB of XML', answer: () => xml(`<VAST version="4.0">${' '.repeat(2 << 20)}</VAST>`) },
   { name: 'wrapper loop', answer: (b) => xml(wrapper(`${b}/vast/loop`)) },
   { name: 'redirect to a file', answer: () => ({ status: 302, headers: { Location: 'file:///etc/passwd' } }) },
-  { name: 'never answers in time', answer: () => ({ delayMs: 30000, ...xml('<VAST version="4.0"/>') }) },
+  { name: 'never answers in time', answer: () => ({ delayMs: 60000, ...xml('<VAST version="4.0"/>') }) },
   { name: 'creative does not decode', answer: (b, path) => (path.startsWith('/media/') ? { type: 'video/mp4', body: 'GIF89a not really' } : xml(inlineVast(b))) },
   { name: 'no playable media', answer: (b) => xml(inlineVast(b, 'application/x-shockwave-flash')) },
   { name: 'unknown version', answer: () => xml('<VAST version="7.0"><Ad/></VAST>') },
@@ -100,7 +93,8 @@ const cases = [
   },
   {
     // The Black Ball's link unlocks it: the page's save file is the desktop's,
-    // byte for byte, and a reload keeps the purchase and the progress.
+    // byte for byte, and a reload keeps the purchase and the progress (what
+    // the desktop keeps when it starts again on the same folder).
     name: 'store purchase survives a reload',
     run: async (s) => {
       const walk = lib.desktopWalk(['CONFIRM CHOICES', 'STORE', 'OPEN'], (sc, taps) => taps.length === 3);
@@ -111,15 +105,21 @@ const cases = [
       lib.desktopRun(walk.taps, frames, data);
       const want = readFileSync(join(data, 'shop.kelm'));
       assert.notDeepEqual(want, before, 'the desktop bought nothing');
+      const kept = prefValues(readFileSync(join(data, 'prefs.json')));
+      lib.desktopRun([], 30, data, [], true);
+      const again = prefValues(readFileSync(join(data, 'prefs.json')));
+      const moving = Object.keys(kept).filter((k) => JSON.stringify(kept[k]) !== JSON.stringify(again[k]));
       await withGame(s, { dt: lib.kDt }, async (g) => {
         await lib.playTaps(g, walk.taps, frames);
-        assert.deepEqual(Buffer.from((await pageFile(g.page, 'shop.kelm')) ?? []), want);
-        const prefs = await pageFile(g.page, 'prefs.json');
+        assert.deepEqual(await lib.pageFile(g.page, 'shop.kelm'), want);
+        const prefs = prefValues(await lib.pageFile(g.page, 'prefs.json'));
         await g.page.reload({ waitUntil: 'load' });
         await lib.waitReady(g.page);
         await lib.step(g.page, 30);
-        assert.deepEqual(Buffer.from((await pageFile(g.page, 'shop.kelm')) ?? []), want, 'the purchase was lost');
-        assert.deepEqual(await pageFile(g.page, 'prefs.json'), prefs, 'the progress was lost');
+        assert.deepEqual(await lib.pageFile(g.page, 'shop.kelm'), want, 'the purchase was lost');
+        const after = prefValues(await lib.pageFile(g.page, 'prefs.json'));
+        for (const k of moving) delete prefs[k], delete after[k];
+        assert.deepEqual(after, prefs, 'the progress was lost');
       });
     },
   },
@@ -148,14 +148,17 @@ const cases = [
       }
     },
   },
-  // Each bad answer leaves the page playing: Level 1's replay still wins.
+  // Each bad answer leaves the page playing: the page runs at its own pace
+  // (a stepped page shows no real ads), every placement's request fails
+  // once in the log, and the game's frames go on.
   ...hostileAds.map((c) => ({
     name: `hostile ad: ${c.name}`,
     run: async (s) => {
-      const ads = await serveAds((req) => c.answer(adsBase, new URL(req.url, 'http://x').pathname));
-      const adsBase = ads.url;
+      let base = '';
+      const ads = await serveAds((req) => c.answer(base, new URL(req.url, 'http://x').pathname));
+      base = ads.url;
       try {
-        await replayWithAds(s, `${ads.url}/vast/ad`);
+        await hostileAdsLeavePlaying(s, `${ads.url}/vast/{placement}`);
       } finally {
         await ads.close();
       }
@@ -163,13 +166,29 @@ const cases = [
   })),
 ];
 
-async function replayWithAds(server, adServer) {
-  const r = lib.readReplay(join(lib.repo, 'tests/replays/level1.replay'));
-  await withGame(server, { seed: r.seed, dt: r.dt, scene: r.scene, 'ad-server': adServer }, async (g) => {
-    await lib.playTaps(g, r.taps, r.frames);
-    assert.ok(has(g.log, completed), 'Level 1 was not completed with a hostile ad server');
-  });
+async function hostileAdsLeavePlaying(server, adServer) {
+  const browser = await lib.launch();
+  try {
+    const g = await lib.openPage(browser);
+    const u = new URL('index.html', server.url);
+    u.searchParams.set('ad-server', adServer);
+    await g.page.goto(u.href, { waitUntil: 'load' });
+    await lib.waitReady(g.page);
+    const refused = /(^|\] )Ads: video: /;
+    for (let i = 0; i < 300 && !has(g.log, refused); ++i) await new Promise((ok) => setTimeout(ok, 100));
+    assert.ok(has(g.log, refused), `no failed ad request was logged: ${g.log.filter((l) => /Ads/.test(l))}`);
+    assert.equal(g.log.filter((l) => refused.test(l)).length, 1, 'the failure was logged more than once');
+    const frame = () => g.page.evaluate(`${lib.hook}.frame()`);
+    const before = await frame();
+    await new Promise((ok) => setTimeout(ok, 1000));
+    assert.ok((await frame()) > before, 'the game stopped after the ad answer');
+    assert.deepEqual(g.faults, [], 'the page went wrong');
+  } finally {
+    await browser.close();
+  }
 }
+
+const prefValues = (bytes) => (bytes ? JSON.parse(bytes.toString('utf8')).values : {});
 
 const temps = [];
 function tmp(name) {
@@ -179,6 +198,10 @@ function tmp(name) {
 }
 
 function skip(why) {
+  if (process.env.EB_WEB_REQUIRED) {
+    console.log(`web tests cannot run: ${why}`);
+    process.exit(1);
+  }
   console.log(`web tests skipped: ${why}`);
   process.exit(0);
 }

@@ -4,7 +4,7 @@
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
-import { gzipSync, brotliCompressSync } from 'node:zlib';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const types = {
@@ -23,15 +23,41 @@ const types = {
   '.svg': 'image/svg+xml',
 };
 
-function listen(server, port) {
-  return new Promise((ok, fail) => {
+// Listens on 127.0.0.1; `close()` also drops open connections (a held answer).
+async function listen(server, port) {
+  const sockets = new Set();
+  server.on('connection', (s) => {
+    sockets.add(s);
+    s.on('close', () => sockets.delete(s));
+  });
+  const bound = await new Promise((ok, fail) => {
     server.once('error', fail);
     server.listen(port, '127.0.0.1', () => ok(server.address().port));
   });
+  const close = () =>
+    new Promise((ok) => {
+      for (const s of sockets) s.destroy();
+      server.close(ok);
+    });
+  return { port: bound, close };
 }
 
-// Serves ROOT. Counts bytes sent, as a host would compress them when the
-// browser accepts it, so the budgets read the same server.
+// A file compressed once per version, at the levels a host compresses on the fly.
+const packed = new Map();
+function compressed(path, body, mtime, encoding) {
+  const key = `${path}\0${mtime}\0${encoding}`;
+  if (!packed.has(key))
+    packed.set(
+      key,
+      encoding === 'br'
+        ? brotliCompressSync(body, { params: { [constants.BROTLI_PARAM_QUALITY]: 5 } })
+        : gzipSync(body, { level: 6 }),
+    );
+  return packed.get(key);
+}
+
+// Serves ROOT. Counts bytes sent, compressed as a host sends them when the
+// browser accepts it, so the budgets can read what a page fetched.
 export async function serveStatic(root, port = 0) {
   root = resolve(root);
   const stats = { requests: [], bytes: 0 };
@@ -44,17 +70,23 @@ export async function serveStatic(root, port = 0) {
     }
     try {
       if ((await stat(path)).isDirectory()) path = join(path, 'index.html');
+      const { mtimeMs } = await stat(path);
       let body = await readFile(path);
       const type = types[extname(path)] ?? 'application/octet-stream';
-      const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache' };
+      // Cross-origin isolation: the page's threads share memory.
+      const headers = {
+        'Content-Type': type,
+        'Cache-Control': 'no-cache',
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
+        'Cross-Origin-Resource-Policy': 'same-origin',
+      };
       const accept = req.headers['accept-encoding'] ?? '';
       if (!/^(image|audio|video)\//.test(type) && body.length > 1024) {
-        if (/\bbr\b/.test(accept)) {
-          body = brotliCompressSync(body);
-          headers['Content-Encoding'] = 'br';
-        } else if (/\bgzip\b/.test(accept)) {
-          body = gzipSync(body, { level: 9 });
-          headers['Content-Encoding'] = 'gzip';
+        const encoding = /\bbr\b/.test(accept) ? 'br' : /\bgzip\b/.test(accept) ? 'gzip' : null;
+        if (encoding) {
+          body = compressed(path, body, mtimeMs, encoding);
+          headers['Content-Encoding'] = encoding;
         }
       }
       headers['Content-Length'] = body.length;
@@ -65,21 +97,8 @@ export async function serveStatic(root, port = 0) {
       res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
     }
   });
-  const bound = await listen(server, port);
-  const sockets = new Set();
-  server.on('connection', (s) => {
-    sockets.add(s);
-    s.on('close', () => sockets.delete(s));
-  });
-  return {
-    url: `http://127.0.0.1:${bound}/`,
-    stats,
-    close: () =>
-      new Promise((ok) => {
-        for (const s of sockets) s.destroy();
-        server.close(ok);
-      }),
-  };
+  const { port: bound, close } = await listen(server, port);
+  return { url: `http://127.0.0.1:${bound}/`, stats, close };
 }
 
 // An ad server on its own origin answering every request with `answer(req)`:
@@ -89,12 +108,15 @@ export async function serveAds(answer) {
     const a = (await answer(req)) ?? { status: 404 };
     if (a.delayMs) await new Promise((ok) => setTimeout(ok, a.delayMs));
     const headers = { ...(a.headers ?? {}) };
-    if (a.cors !== false) headers['Access-Control-Allow-Origin'] = req.headers.origin ?? '*';
+    if (a.cors !== false) {
+      headers['Access-Control-Allow-Origin'] = req.headers.origin ?? '*';
+      headers['Cross-Origin-Resource-Policy'] = 'cross-origin';
+    }
     if (a.type) headers['Content-Type'] = a.type;
     if (!res.destroyed) res.writeHead(a.status ?? 200, headers).end(a.body ?? '');
   });
-  const port = await listen(server, 0);
-  return { url: `http://127.0.0.1:${port}`, close: () => new Promise((ok) => server.close(ok)) };
+  const { port, close } = await listen(server, 0);
+  return { url: `http://127.0.0.1:${port}`, close };
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

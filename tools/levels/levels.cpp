@@ -215,6 +215,7 @@ OJson templated(const std::string& tmpl, const std::string& name, OJson position
 
 struct Theme {
     std::string floor, trim;
+    std::string crate = "Crate";
     OJson prop; // {"template", "y", "z", "scale"}
     std::map<std::string, std::string> enemies;
     double lane = 4;
@@ -224,6 +225,7 @@ Theme readTheme(const OJson& w, const std::string& where) {
     Theme t;
     t.floor = text(w.value("floor", OJson()), where + ".floor");
     t.trim = text(w.value("trim", OJson()), where + ".trim");
+    if (auto* v = opt(w, "crate")) t.crate = text(*v, where + ".crate");
     t.prop = w.value("prop", OJson());
     if (!t.prop.is_object() || !t.prop.contains("template"))
         fail(where + ".prop: expected {\"template\": ...}");
@@ -631,8 +633,8 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
                 }
                 double g = groundAt(floors, x);
                 for (int k = 0; k < stack; ++k)
-                    breakables["children"].push_back(templated("Crate", "Crate " + std::to_string(++c.crates),
-                                                               vec(x, g + 0.45 + 0.9 * k, 0)));
+                    breakables["children"].push_back(templated(
+                        th.crate, "Crate " + std::to_string(++c.crates), vec(x, g + 0.45 + 0.9 * k, 0)));
             }
         }
         c.objects.push_back(breakables);
