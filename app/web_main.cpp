@@ -124,7 +124,7 @@ int startPage(int argc, char** argv) {
     if (!setup.frontend) return fail("cannot draw on the page: " + error, 1);
     setup.analyticsQueue = true;
     setup.analyticsServer = opt.analyticsServer;
-    setup.noAnalytics = opt.noAnalytics;
+    setup.analyticsOptedOutBy = analyticsOptedOutBy(opt);
     // Stepped pages stay deterministic: no real advertisements unless a script is asked for.
     setup.ads = {opt.ads.empty() && page->stepped ? "never" : opt.ads, opt.adsReadyAfter, opt.adServer};
     int code = 0;
