@@ -138,7 +138,7 @@ build() {
   ln -sfn /usr/include/CLI "$host/CLI"
   ln -sfn /usr/include/GL/glcorearb.h "$host/GL/glcorearb.h"
   local IFS=';'
-  cmake --preset web -DEB_WEB_PREFIXES="${prefixes[*]}" -DEB_WEB_HOST_HEADERS="$host" >/dev/null
+  cmake --preset web -DEB_WEB_PREFIXES="${prefixes[*]}" -DEB_WEB_HOST_HEADERS="$host" -DEB_WERROR="${EB_WERROR:-OFF}" >/dev/null
   unset IFS
   cmake --build "$root/build/web-obj" -j "$jobs"
   rm -rf "$out.tmp"
