@@ -79,9 +79,11 @@
   var giveUp = function () {};
   if (worker) {
     var updating = !!navigator.serviceWorker.controller;
-    navigator.serviceWorker.register('sw.js').then(
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then(
       function (reg) {
         console.log('Service worker registered (scope ' + reg.scope + ')');
+        // Asked on every load, so that a new build served is found now, not some day.
+        if (updating) reg.update().catch(function () {});
         // A new version taking over before the game runs: load that one
         // instead. On a first visit the worker only starts keeping a copy.
         navigator.serviceWorker.addEventListener('controllerchange', function () {
