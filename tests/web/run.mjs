@@ -139,11 +139,23 @@ const cases = [
       let stopped = false;
       try {
         await withGame(local, {}, async (g) => {
-          await g.page.evaluate(async () => {
-            await navigator.serviceWorker.ready;
-            if (!navigator.serviceWorker.controller)
-              await new Promise((ok) => navigator.serviceWorker.addEventListener('controllerchange', ok));
-          });
+          // Active (it has what the game needs) and in control of the page,
+          // which a worker that does not claim open pages takes at a reload.
+          const active = () =>
+            g.page.evaluate(() =>
+              Promise.race([
+                navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller),
+                new Promise((ok) => setTimeout(() => ok(null), 30000)),
+              ]),
+            );
+          let controlled = await active();
+          assert.notEqual(controlled, null, 'the page registered no service worker within 30 s');
+          if (!controlled) {
+            await g.page.reload({ waitUntil: 'load' });
+            await lib.waitReady(g.page);
+            controlled = await active();
+          }
+          assert.ok(controlled, 'the service worker does not control the page');
           await local.close();
           stopped = true;
           g.log.length = 0;
