@@ -278,6 +278,24 @@ void addFloors(const std::vector<Floor>& floors, const Theme& th, OJson& childre
     }
 }
 
+// A boss level names its boss: "boss": "Golem" puts the templates BossGolem and
+// BossGolemBanner into the frame's ${bossModel} and ${bossBanner}; true keeps the plain time-bar boss.
+void bossValues(const OJson& boss, const std::string& where, std::map<std::string, OJson>& values) {
+    std::string kind;
+    if (boss.is_string()) {
+        kind = boss.get<std::string>();
+        if (kind.empty() || kind.size() > 40 ||
+            kind.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
+                std::string::npos)
+            fail(where + ": a boss is named by letters only, e.g. \"Golem\"");
+    } else if (!boss.is_boolean()) {
+        fail(where + ": expected true, false or a boss name");
+    }
+    values["boss"] = boss.is_string() || boss.get<bool>();
+    values["bossModel"] = kind.empty() ? "BossTimeBarBoss" : "Boss" + kind;
+    values["bossBanner"] = kind.empty() ? "BossTimeBarBanner" : "Boss" + kind + "Banner";
+}
+
 OJson spawnerObject(const OJson& s, const std::string& where, const Theme& th, int index) {
     onlyKeys(s, where, {"name", "from", "x", "start", "wait", "enemies", "height"});
     std::string from = text(s.value("from", OJson()), where + ".from");
@@ -664,9 +682,7 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
         values["middle"] = num(middle);
         values["span"] = num(span);
         values["pitEnd"] = num(middle + span / 2 + 0.5);
-        const OJson& boss = d.value("boss", OJson(false));
-        if (!boss.is_boolean()) fail(file + ".boss: expected true or false");
-        values["boss"] = boss;
+        bossValues(d.value("boss", OJson(false)), file + ".boss", values);
         values["rings"] = c.rings;
         // The second star asks for three gems in four.
         values["starGems"] = (c.rings * 3 + 3) / 4;
