@@ -37,14 +37,14 @@
   var status = function (text) {
     if (!started) shown(text);
   };
-  // The packages' own progress reports ("Downloading data... (a/b)").
+  // The packages' own progress reports ("Downloading data... (a/b)"); the
+  // words under the bar are the loader's.
   M.setStatus = function (text) {
     var m = /\((\d+)\/(\d+)\)/.exec(text || '');
     if (m && !started) {
       loaded.content = Number(m[1]);
       progress();
     }
-    if (!m) status(text);
   };
   var done = function () {
     started = true;
@@ -79,9 +79,11 @@
   var giveUp = function () {};
   if (worker) {
     var updating = !!navigator.serviceWorker.controller;
-    navigator.serviceWorker.register('sw.js').then(
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then(
       function (reg) {
         console.log('Service worker registered (scope ' + reg.scope + ')');
+        // Asked on every load, so that a new build served is found now, not some day.
+        if (updating) reg.update().catch(function () {});
         // A new version taking over before the game runs: load that one
         // instead. On a first visit the worker only starts keeping a copy.
         navigator.serviceWorker.addEventListener('controllerchange', function () {
@@ -164,7 +166,7 @@
   };
   E.content = content;
   var track = function (entry) {
-    var p = { entry: entry };
+    var p = { entry: entry, count: 0 };
     p.promise = new Promise(function (resolve) {
       p.resolve = resolve;
     });
@@ -174,31 +176,46 @@
   var load = function (p) {
     if (p.loading) return p.promise;
     p.loading = true;
-    script(p.entry.js).then(
-      function () {
-        // The package's own script mounts it once its .data is in.
-        var poll = setInterval(function () {
-          if (!M.FS && !self.FS) return;
-          var fs = M.FS || self.FS;
-          var first = Object.keys(E.files).filter(function (f) {
-            return E.files[f] === p.entry.name;
-          })[0];
-          try {
-            fs.stat('/content/' + first);
-          } catch (e) {
-            return;
-          }
-          clearInterval(poll);
-          console.log('Content ready: ' + p.entry.name);
-          p.resolve(true);
-        }, 100);
-      },
-      function (e) {
-        console.warn('Content not loaded: ' + e.message + '; the game plays on without it');
-        p.resolve(false);
-      }
-    );
+    script(p.entry.js).catch(function (e) {
+      console.warn('Content not loaded: ' + e.message + '; the game plays on without it');
+      p.resolve(false);
+    });
     return p.promise;
+  };
+  // Each file a package brings in, counted, so that its promise resolves once all are in.
+  var arrived = function (path) {
+    var name = E.files[path.replace(/^\/content\//, '')];
+    var p = name && packages[name];
+    if (!p || ++p.count < p.entry.files) return;
+    console.log('Content ready: ' + name);
+    p.resolve(true);
+  };
+  // The scenes name every world's music from the start, so a later world's
+  // files are there (empty) until their package replaces them.
+  var counting = function () {
+    var FS = M.FS;
+    var create = M.FS_createDataFile;
+    M.FS_createDataFile = function (parent, name) {
+      // The packages give the whole path as the parent and no name.
+      var path = (typeof parent === 'string' ? parent : FS.getPath(parent)) + (name ? '/' + name : '');
+      try {
+        FS.unlink(path);
+      } catch (e) {
+        // not a placeholder
+      }
+      var node = create.apply(this, arguments);
+      arrived(path);
+      return node;
+    };
+  };
+  var placeholders = function () {
+    var FS = M.FS;
+    Object.keys(E.files).forEach(function (f) {
+      if (E.files[f] === 'content-core') return;
+      var path = '/content/' + f;
+      FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+      FS.writeFile(path, new Uint8Array(0));
+    });
   };
 
   // The rest, one package at a time, once the player is playing.
@@ -218,13 +235,20 @@
     return Promise.resolve(!!name);
   };
 
-  M.preRun = [].concat(M.preRun || []);
-  M.postRun = [].concat(M.postRun || []);
-  M.postRun.push(function () {
-    mark('started');
+  // The bar goes with the first frame; the rest follows while the player plays.
+  var pageFrame = E.firstFrame;
+  E.firstFrame = function () {
+    if (pageFrame) pageFrame();
+    if (started) return;
+    mark('first-frame');
     done();
     setTimeout(background, 0);
-  });
+  };
+  var pageFailed = E.failed;
+  E.failed = function (message) {
+    if (pageFailed) pageFailed(message);
+    fail(message);
+  };
 
   ready
     .then(function () {
@@ -250,6 +274,11 @@
       load(first).then(function (ok) {
         if (ok) mark('content-loaded');
       });
+      // Before the packages' files land (preInit runs before any preRun).
+      M.preInit = [].concat(M.preInit || []);
+      M.preInit.push(counting);
+      M.preRun = [].concat(M.preRun || []);
+      M.preRun.push(placeholders);
       return script('emberball.js');
     })
     .catch(function (e) {

@@ -80,9 +80,9 @@ vec3 liquid(int kind, inout vec4 world, vec3 base, vec3 glow) {
         w += wave(p, vec2(-0.11, 0.21), 0.3 * t, 0.2);
         float v = min(abs(sin(p.x * 0.3 + 1.6 * sin(p.y * 0.2 + 0.2 * t))),
                       abs(sin(p.y * 0.42 + 1.2 * sin(p.x * 0.16))));
-        float vein = 1.0 - smoothstep(0.0, 0.3, v);
+        float vein = 1.0 - smoothstep(0.0, 0.16, v);
         heat = vein * (0.5 + 0.5 * sin(2.4 * t - p.x * 0.25));
-        hot = vec3(1.0, 0.35, 0.75);
+        hot = vec3(0.7, 0.2, 0.45);
     }
     world.y += w.x;
     vec3 n = normalize(vec3(-w.y, 1.0, -w.z));

@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -437,8 +438,27 @@ namespace {
 std::string platformName();
 }
 
+namespace {
+// The queues alive now, for uploadNow().
+std::mutex liveMutex;
+std::vector<AnalyticsQueue*> liveQueues;
+} // namespace
+
+void AnalyticsQueue::uploadNow() {
+    std::lock_guard live(liveMutex);
+    for (AnalyticsQueue* q : liveQueues) {
+        std::lock_guard lock(q->mutex_);
+        q->uploadNow_ = true;
+        q->upload_.notify_all();
+    }
+}
+
 AnalyticsQueue::AnalyticsQueue(AnalyticsQueueConfig config)
     : config_(std::move(config)), sessionId_(newUuid()) {
+    {
+        std::lock_guard live(liveMutex);
+        liveQueues.push_back(this);
+    }
     if (config_.gameVersion.empty()) config_.gameVersion = EB_GAME_VERSION;
     if (config_.platform.empty()) config_.platform = platformName();
     config_.maxQueued = std::max<std::size_t>(config_.maxQueued, 1);
@@ -453,6 +473,10 @@ AnalyticsQueue::AnalyticsQueue(AnalyticsQueueConfig config)
 }
 
 AnalyticsQueue::~AnalyticsQueue() {
+    {
+        std::lock_guard live(liveMutex);
+        std::erase(liveQueues, this);
+    }
     stop();
 }
 
@@ -852,6 +876,8 @@ void AnalyticsQueue::runUploads() {
             // Wakes for new events, for the end of a back-off, and to quit.
             std::unique_lock lock(mutex_);
             auto due = [&] {
+                if (uploadNow_) nextTry = std::min(nextTry, std::chrono::steady_clock::now());
+                uploadNow_ = false;
                 return stopping_ ||
                        (stats_.storageOk && stats_.queued > 0 && consent_ == AnalyticsConsent::Granted &&
                         std::chrono::steady_clock::now() >= nextTry);

@@ -8,6 +8,7 @@
 // asking `cancelled` between waits. Whoever of the two is done last frees the
 // exchange, so a worker that gives up never leaves the main thread writing
 // into freed memory.
+#include "platform/services/analytics_queue.hpp"
 #include "platform/services/online_module.hpp"
 
 #include <emscripten.h>
@@ -68,6 +69,12 @@ EMSCRIPTEN_KEEPALIVE void eb_web_fetch_answer(Exchange* x, int status, char* bod
         return;
     }
     delete x; // the worker gave up on it
+}
+
+// The page was hidden and may be closed any moment: what is queued goes now
+// (as beacons, see js/online.js).
+EMSCRIPTEN_KEEPALIVE void eb_web_online_leaving() {
+    eb::services::AnalyticsQueue::uploadNow();
 }
 
 // Whether the worker gave up, so that a transfer under way can stop.

@@ -86,7 +86,7 @@ def pack(name, files, content, site):
 def main(argv):
     if len(argv) != 3:
         fail("usage: pack-content.py CONTENT_DIR SITE_DIR")
-    content, site = argv[1], argv[2]
+    content, site = argv[1], os.path.abspath(argv[2])
     if not os.path.isfile(os.path.join(content, "scenes.json")):
         fail(f"{content}: is not the game's content folder (no scenes.json)")
     os.makedirs(site, exist_ok=True)

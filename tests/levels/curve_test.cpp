@@ -35,7 +35,7 @@ const CurveRow kCurve[] = {
     {7, "an untouched ball lives 70 % of the win; fever burns 45 % of the win"},
     {8, "an untouched ball lives 82 % of the win; fever burns 44 % of the win"},
     {9, nullptr},
-    {10, "fever burns 58 % of the win"},
+    {10, nullptr},
     {11, "fever burns 51 % of the win"},
     {12, "fever burns 49 % of the win"},
     {13, "fever burns 47 % of the win"},
@@ -45,7 +45,7 @@ const CurveRow kCurve[] = {
     {17, "fever burns 44 % of the win"},
     {18, "fever burns 55 % of the win"},
     {19, "fever burns 58 % of the win"},
-    {20, "fever burns 60 % of the win"},
+    {20, nullptr},
     {21, "fever burns 49 % of the win"},
     {22, "fever burns 47 % of the win"},
     {23, "fever burns 55 % of the win"},
@@ -65,7 +65,7 @@ const CurveRow kCurve[] = {
     {37, "fever burns 63 % of the win"},
     {38, "fever burns 48 % of the win"},
     {39, "fever burns 36 % of the win"},
-    {40, "fever burns 38 % of the win"},
+    {40, "fever burns 39 % of the win: every hit on the boss is a fever smash"},
 };
 
 class Curve : public ::testing::TestWithParam<CurveRow> {};

@@ -72,8 +72,18 @@ export async function openPage(browser) {
   });
   page.on('pageerror', (e) => faults.push(`page error: ${e.message}`));
   page.on('crash', () => faults.push('the page crashed'));
+  // A link the game opens comes up in a tab of its own: noted, closed, and
+  // the player is back in the game, as after a look at the page.
+  const links = [];
+  browser.on('targetcreated', async (t) => {
+    if (t.type() !== 'page' || t.opener() !== page.target()) return;
+    links.push(t.url());
+    const tab = await t.page();
+    await tab?.close().catch(() => {});
+    await page.bringToFront().catch(() => {});
+  });
   const cdp = await page.createCDPSession();
-  return { page, log, faults, cdp };
+  return { page, log, faults, cdp, links };
 }
 
 // The page's test hook (docs/web.md): with ?test=1 the page draws only

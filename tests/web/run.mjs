@@ -13,6 +13,15 @@ const obvious = ['CONFIRM CHOICES', 'TAP TO PLAY', 'GOT IT', 'SKIP', 'START', 'P
 const completed = /(^|\] )The Level is Completed$/;
 const has = (log, re) => log.some((l) => re.test(l));
 
+// Byte for byte, saying where two files part.
+function sameBytes(got, want, what) {
+  if (!got) assert.fail(`${what}: the page stored no such file`);
+  if (Buffer.compare(got, want) === 0) return;
+  let at = 0;
+  while (at < got.length && at < want.length && got[at] === want[at]) ++at;
+  assert.fail(`${what}: ${got.length} bytes against the desktop's ${want.length}, first difference at byte ${at}`);
+}
+
 // A fresh browser on the served page; `fn` gets the page and the server.
 async function withGame(server, params, fn) {
   const browser = await lib.launch();
@@ -101,7 +110,7 @@ const cases = [
       const frames = walk.frames + 60;
       const data = tmp('store');
       lib.desktopRun(walk.taps.slice(0, 2), frames, data);
-      const before = readFileSync(join(data, 'shop.kelm'));
+      const before = existsSync(join(data, 'shop.kelm')) ? readFileSync(join(data, 'shop.kelm')) : null;
       lib.desktopRun(walk.taps, frames, data);
       const want = readFileSync(join(data, 'shop.kelm'));
       assert.notDeepEqual(want, before, 'the desktop bought nothing');
@@ -111,12 +120,12 @@ const cases = [
       const moving = Object.keys(kept).filter((k) => JSON.stringify(kept[k]) !== JSON.stringify(again[k]));
       await withGame(s, { dt: lib.kDt }, async (g) => {
         await lib.playTaps(g, walk.taps, frames);
-        assert.deepEqual(await lib.pageFile(g.page, 'shop.kelm'), want);
+        sameBytes(await lib.pageFile(g.page, 'shop.kelm'), want, 'shop.kelm');
         const prefs = prefValues(await lib.pageFile(g.page, 'prefs.json'));
         await g.page.reload({ waitUntil: 'load' });
         await lib.waitReady(g.page);
         await lib.step(g.page, 30);
-        assert.deepEqual(await lib.pageFile(g.page, 'shop.kelm'), want, 'the purchase was lost');
+        sameBytes(await lib.pageFile(g.page, 'shop.kelm'), want, 'shop.kelm after a reload');
         const after = prefValues(await lib.pageFile(g.page, 'prefs.json'));
         for (const k of moving) delete prefs[k], delete after[k];
         assert.deepEqual(after, prefs, 'the progress was lost');
@@ -130,11 +139,23 @@ const cases = [
       let stopped = false;
       try {
         await withGame(local, {}, async (g) => {
-          await g.page.evaluate(async () => {
-            await navigator.serviceWorker.ready;
-            if (!navigator.serviceWorker.controller)
-              await new Promise((ok) => navigator.serviceWorker.addEventListener('controllerchange', ok));
-          });
+          // Active (it has what the game needs) and in control of the page,
+          // which a worker that does not claim open pages takes at a reload.
+          const active = () =>
+            g.page.evaluate(() =>
+              Promise.race([
+                navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller),
+                new Promise((ok) => setTimeout(() => ok(null), 30000)),
+              ]),
+            );
+          let controlled = await active();
+          assert.notEqual(controlled, null, 'the page registered no service worker within 30 s');
+          if (!controlled) {
+            await g.page.reload({ waitUntil: 'load' });
+            await lib.waitReady(g.page);
+            controlled = await active();
+          }
+          assert.ok(controlled, 'the service worker does not control the page');
           await local.close();
           stopped = true;
           g.log.length = 0;

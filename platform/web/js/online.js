@@ -6,19 +6,23 @@
 // page is closed right after.
 mergeInto(LibraryManager.library, {
   $ebOnline__postset: 'ebOnline.init();',
+  $ebOnline__deps: ['eb_web_online_leaving'],
   $ebOnline: {
     hidden: false,
     init: function () {
       if (typeof document === 'undefined') return;
+      var leaving = function () {
+        ebOnline.hidden = true;
+        if (runtimeInitialized) _eb_web_online_leaving();
+      };
       var update = function () {
-        ebOnline.hidden = document.visibilityState === 'hidden';
+        if (document.visibilityState === 'hidden') leaving();
+        else ebOnline.hidden = false;
       };
       document.addEventListener('visibilitychange', update);
-      window.addEventListener('pagehide', function () {
-        ebOnline.hidden = true;
-      });
+      window.addEventListener('pagehide', leaving);
       window.addEventListener('pageshow', update);
-      update();
+      ebOnline.hidden = document.visibilityState === 'hidden';
     },
     text: function (s) {
       return s ? allocateUTF8(s) : 0;

@@ -21,8 +21,8 @@ mergeInto(LibraryManager.library, {
     syncs: 0,
     warned: false,
 
-    // Matches where the game keeps its data (app/paths.cpp) under the page's HOME.
-    defaultFolder: '/home/web_user/.local/share/emberball',
+    // The page's data folder (app/web_main.cpp).
+    defaultFolder: '/data',
 
     refuse: function (why) {
       ebStorage.status = 'refused';
@@ -145,6 +145,8 @@ mergeInto(LibraryManager.library, {
     scheduled: false,
     // Several writes in one frame make one flush.
     soon: function () {
+      // A hidden page may be closed any moment: at once.
+      if (typeof document !== 'undefined' && document.visibilityState === 'hidden') return ebStorage.sync();
       if (ebStorage.scheduled) return;
       ebStorage.scheduled = true;
       setTimeout(function () {
