@@ -106,7 +106,7 @@ const fastArgs = ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
 // ---- navigation to the first frame ---------------------------------------------
 
 async function navigation(server) {
-  const browser = await lib.launch();
+  const browser = await lib.launch([], lib.screen);
   try {
     const g = await lib.openPage(browser);
     await g.page.evaluateOnNewDocument(probe);
@@ -182,7 +182,7 @@ async function levelFps(browser, server, r) {
 
 async function firstLevelDownload(table) {
   const server = await serveStatic(lib.webRoot);
-  const browser = await lib.launch();
+  const browser = await lib.launch([], lib.screen);
   try {
     const walk = lib.desktopWalk(['CONFIRM CHOICES', 'TAP TO PLAY', 'GOT IT', 'SKIP', 'START', 'PLAY', 'NEXT'], (s) =>
       s.includes('Level 1'),
@@ -226,7 +226,7 @@ try {
   );
 
   const r = lib.readReplay(join(lib.repo, 'tests/replays/level1.replay'));
-  const browser = await lib.launch(fastArgs);
+  const browser = await lib.launch(fastArgs, lib.screen);
   try {
     const rounds = [];
     for (let i = 0; i < 2; ++i) rounds.push({ bare: await bareFps(browser, bare, 4), level: await levelFps(browser, site, r) });
