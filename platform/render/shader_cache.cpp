@@ -90,7 +90,8 @@ unsigned ShaderCache::load(const std::string& vertex, const std::string& fragmen
     const char* payload = bytes->data() + sizeof h;
     valid = valid && std::memcmp(h.magic, kMagic, sizeof kMagic) == 0 && h.layout == kLayout &&
             h.driver == driver_ && h.sources == sourcesHash(vertex, fragment) &&
-            h.size == bytes->size() - sizeof h && h.size <= 0x7fffffff && fnv(payload, h.size) == h.payload;
+            h.size == bytes->size() - sizeof h && h.size <= 0x7fffffff &&
+            fnv(payload, static_cast<std::size_t>(h.size)) == h.payload;
     GLuint program = 0;
     if (valid) {
         program = gl::CreateProgram();
@@ -129,7 +130,7 @@ void ShaderCache::store(unsigned program, const std::string& vertex, const std::
     h.driver = driver_;
     h.sources = sourcesHash(vertex, fragment);
     h.size = static_cast<std::uint64_t>(got);
-    h.payload = fnv(bytes.data() + sizeof h, h.size);
+    h.payload = fnv(bytes.data() + sizeof h, static_cast<std::size_t>(h.size));
     std::memcpy(bytes.data(), &h, sizeof h);
     pending_.push_back({fileFor(vertex, fragment), std::move(bytes)});
 }

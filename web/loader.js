@@ -1,0 +1,1 @@
+// The loading bar and the service worker's registration come here.
