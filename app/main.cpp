@@ -77,14 +77,7 @@ eb::WindowFrontendConfig windowConfig(const GamePaths& paths, const AppOptions& 
     c.windowlessAllowed = windowlessDriverAsked();
     if (const char* o = std::getenv("EB_DEV_OVERLAY")) c.devOverlay = o;
     c.step = [](std::string_view step) { StartupProfile::run().step(step); };
-    c.firstFramePresented = [] {
-        StartupProfile& profile = StartupProfile::run();
-        if (profile.finished()) return;
-        profile.finish();
-        char line[80];
-        std::snprintf(line, sizeof line, "First frame presented after %.1f ms", profile.totalMs());
-        eb::log::info(line);
-    };
+    c.firstFramePresented = [] { StartupProfile::run().firstFramePresented(); };
     return c;
 }
 

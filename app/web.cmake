@@ -8,6 +8,8 @@ set_target_properties(emberball PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY
 set(EB_WEB_PRE ${CMAKE_CURRENT_SOURCE_DIR}/web_pre.js)
 target_link_options(emberball PRIVATE
   -sENVIRONMENT=web,worker
+  # Growth is rare (the heap starts at 128 MiB): the slower JavaScript access it costs is fine.
+  -Wno-pthreads-mem-growth
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   # Workers are started with the page: starting one later would wait for the event loop.
   -sPTHREAD_POOL_SIZE=8

@@ -47,12 +47,7 @@ eb::WindowFrontendConfig windowConfig(const GamePaths& paths) {
     c.fonts = paths.fonts;
     c.step = [](std::string_view step) { StartupProfile::run().step(step); };
     c.firstFramePresented = [] {
-        StartupProfile& profile = StartupProfile::run();
-        if (profile.finished()) return;
-        profile.finish();
-        char line[80];
-        std::snprintf(line, sizeof line, "First frame presented after %.1f ms", profile.totalMs());
-        eb::log::info(line);
+        if (!StartupProfile::run().firstFramePresented()) return;
         EM_ASM({
             if (Module['emberball'] && Module['emberball']['firstFrame']) Module['emberball']['firstFrame']();
         });

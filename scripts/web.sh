@@ -39,8 +39,6 @@ toolchain() {
   if ! node -e "require('acorn')" >/dev/null 2>&1; then
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
   fi
-  # Every object shares the page's threaded memory.
-  export CFLAGS="-O2 -pthread" CXXFLAGS="-O2 -pthread"
 }
 
 # The Debian source version of the library a -dev package was built from.
@@ -72,7 +70,8 @@ library() {
     tree=$(fetch_source "$src" "$version" "$work")
     rm -rf "$prefix"
     mkdir -p "$prefix/include" "$prefix/lib"
-    "build_$name" "$tree" "$work/build" "$prefix"
+    # Every object shares the page's threaded memory.
+    CFLAGS="-O2 -pthread" CXXFLAGS="-O2 -pthread" "build_$name" "$tree" "$work/build" "$prefix"
     touch "$prefix/.built"
     rm -rf "$work"
     echo "$name built in $((SECONDS - start)) s"
@@ -138,7 +137,7 @@ build() {
   ln -sfn /usr/include/CLI "$host/CLI"
   ln -sfn /usr/include/GL/glcorearb.h "$host/GL/glcorearb.h"
   local IFS=';'
-  cmake --preset web -DEB_WEB_PREFIXES="${prefixes[*]}" -DEB_WEB_HOST_HEADERS="$host" >/dev/null
+  cmake --preset web -DEB_WEB_PREFIXES="${prefixes[*]}" -DEB_WEB_HOST_HEADERS="$host" -DEB_WERROR="${EB_WERROR:-OFF}" >/dev/null
   unset IFS
   cmake --build "$root/build/web-obj" -j "$jobs"
   rm -rf "$out.tmp"
