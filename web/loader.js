@@ -247,7 +247,7 @@
   var pageFailed = E.failed;
   E.failed = function (message) {
     if (pageFailed) pageFailed(message);
-    fail(message);
+    if (!started) fail(message);
   };
 
   ready
