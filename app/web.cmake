@@ -1,4 +1,5 @@
-# The browser page: emberball.js, .wasm, .worker.js and .data (the content).
+# The browser page: emberball.js, .wasm and .worker.js; the content is packed
+# apart (scripts/web/pack-content.py), so that later worlds download later.
 add_executable(emberball web_main.cpp)
 target_compile_definitions(emberball PRIVATE EB_VERSION="${PROJECT_VERSION}")
 eb_target(emberball)
@@ -15,6 +16,5 @@ target_link_options(emberball PRIVATE
   -sINITIAL_MEMORY=134217728 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1073741824
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,ccall,cwrap
-  "SHELL:--pre-js ${EB_WEB_PRE}"
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content")
+  "SHELL:--pre-js ${EB_WEB_PRE}")
 set_property(TARGET emberball APPEND PROPERTY LINK_DEPENDS ${EB_WEB_PRE})

@@ -142,9 +142,12 @@ build() {
   cmake --build "$root/build/web-obj" -j "$jobs"
   rm -rf "$out.tmp"
   mkdir -p "$out.tmp"
-  cp "$root"/build/web-obj/emberball.{js,wasm,worker.js,data} "$out.tmp/"
+  cp "$root"/build/web-obj/emberball.{js,wasm,worker.js} "$out.tmp/"
   cp -r "$root"/web/. "$out.tmp/"
-  cp "$root/content/Sprites/icon.png" "$out.tmp/icon.png"
+  # The content in packages, the first level's first (docs/web-app.md), then
+  # the icons and the service worker's stamp, once everything else is in.
+  python3 "$root/scripts/web/pack-content.py" "$root/content" "$out.tmp"
+  python3 "$root/scripts/web/stamp-site.py" "$out.tmp" "$root"
   rm -rf "$out"
   mv "$out.tmp" "$out"
   echo "web build in $((SECONDS - start)) s: $out"

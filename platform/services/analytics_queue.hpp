@@ -81,6 +81,11 @@ public:
     // Events not yet accepted stay queued for the next run.
     void stop();
 
+    // Uploads what is queued now, without waiting out a retry delay: every
+    // queue of the program (the page calls it when it is hidden, since the
+    // browser may close it at any moment). Any thread.
+    static void uploadNow();
+
     AnalyticsQueueStats stats() const;
     const std::string& sessionId() const { return sessionId_; }
     // The install id is read or made by the worker; empty until it started.
@@ -118,6 +123,7 @@ private:
     std::deque<Pending> pending_;
     std::uint64_t sentCount_ = 0, storedCount_ = 0; // for flush()
     bool flushWanted_ = false, stopping_ = false, started_ = false;
+    bool uploadNow_ = false; // uploadNow(): the next upload goes at once
     AnalyticsConsent consent_;
     bool consentChanged_ = false;
     bool checkWanted_ = false;              // the uploads could not read the queue

@@ -134,6 +134,27 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
     }
 }
 
+// A page about to be closed sends what is queued at once: a long retry delay
+// after a failure is cut short, for this queue and only when there is something.
+TEST_F(AnalyticsQueueTest, UploadNowCutsARetryDelayShort) {
+    ebtest::Collector collector;
+    collector.start();
+    collector.setDown(ebtest::Collector::Fail::Status500);
+    auto c = config(collector.url());
+    c.retryFirst = c.retryMax = std::chrono::minutes(10);
+    c.http.timeout = 5s;
+    AnalyticsQueue q(c);
+    AnalyticsQueue::uploadNow(); // nothing queued yet: nothing to send
+    q.send("level_start", {{"level", 1}});
+    ASSERT_TRUE(ebtest::waitFor([&] { return collector.attempts() == 1; }));
+    collector.setDown(ebtest::Collector::Fail::None);
+    ASSERT_TRUE(ebtest::waitFor([&] { return q.stats().retryIn > 0ms; }));
+    AnalyticsQueue::uploadNow();
+    ASSERT_TRUE(ebtest::waitFor([&] { return q.stats().queued == 0; }));
+    EXPECT_EQ(collector.eventsById().size(), 1u);
+    EXPECT_EQ(collector.attempts(), 2);
+}
+
 TEST_F(AnalyticsQueueTest, AHangingUploadNeitherDelaysStoringNorLosesEventsAtQuit) {
     ebtest::Collector collector;
     collector.start();
