@@ -247,7 +247,7 @@
   var pageFailed = E.failed;
   E.failed = function (message) {
     if (pageFailed) pageFailed(message);
-    fail(message);
+    if (!started) fail(message);
   };
 
   ready
@@ -267,7 +267,7 @@
       });
       if (!first) throw new Error('content.json lists no content-core');
       // The code's size is known once it starts downloading; a guess until then.
-      E.wasmGuess = 6e6;
+      E.wasmGuess = 4e6;
       expected = first.entry.bytes + E.wasmGuess;
       console.log('Loading: ' + first.entry.bytes + ' bytes of content before the first level');
       status('Loading…');

@@ -44,9 +44,13 @@ self.addEventListener('activate', (event) => {
   );
 });
 
+// The page is kept once, whatever its address's parameters.
 async function fromNetwork(request, cache) {
   const response = await fetch(request);
-  if (response.ok && request.method === 'GET') await cache.put(request, response.clone());
+  if (response.ok) {
+    const url = new URL(request.url);
+    await cache.put(request.mode === 'navigate' ? url.origin + url.pathname : request, response.clone());
+  }
   return response;
 }
 

@@ -106,13 +106,13 @@ const fastArgs = ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
 // ---- navigation to the first frame ---------------------------------------------
 
 async function navigation(server) {
-  const browser = await lib.launch();
+  const browser = await lib.launch([], lib.screen);
   try {
     const g = await lib.openPage(browser);
     await g.page.evaluateOnNewDocument(probe);
     await g.page.goto(new URL('index.html', server.url).href, { waitUntil: 'load' });
     await g.page.waitForFunction(() => window.__eb.firstFrameLine ?? window.__eb.firstDraw, { timeout: 60000 });
-    return g.page.evaluate(() => {
+    return await g.page.evaluate(() => {
       const eb = window.__eb;
       const code = performance
         .getEntriesByType('resource')
@@ -121,7 +121,9 @@ async function navigation(server) {
       const downloaded = Math.max(...code.map((e) => e.responseEnd));
       const compiled = eb.compile.length ? Math.max(...eb.compile.map((c) => c[1])) : downloaded;
       const first = eb.firstFrameLine ?? eb.firstDraw;
-      return { download: downloaded, compile: Math.max(0, compiled - downloaded), content: first - compiled, first };
+      // Compiling starts while the code streams in: what is left after the download is the compile's own.
+      const compile = Math.max(0, compiled - downloaded);
+      return { download: downloaded, compile, content: first - downloaded - compile, first };
     });
   } finally {
     await browser.close();
@@ -182,7 +184,7 @@ async function levelFps(browser, server, r) {
 
 async function firstLevelDownload(table) {
   const server = await serveStatic(lib.webRoot);
-  const browser = await lib.launch();
+  const browser = await lib.launch([], lib.screen);
   try {
     const walk = lib.desktopWalk(['CONFIRM CHOICES', 'TAP TO PLAY', 'GOT IT', 'SKIP', 'START', 'PLAY', 'NEXT'], (s) =>
       s.includes('Level 1'),
@@ -219,14 +221,15 @@ const bare = await serveStatic(bareRoot);
 try {
   const navs = [];
   for (let i = 0; i < runs; ++i) navs.push(await navigation(site));
-  const m = (k) => median(navs.map((n) => n[k]));
+  // The run of the median first frame, with its own parts.
+  const mid = navs.find((n) => n.first === median(navs.map((x) => x.first)));
   console.log(
-    `navigation to the first frame (median of ${runs}): ${ms(m('first'))} = download ${ms(m('download'))}` +
-      ` + compile ${ms(m('compile'))} + content ${ms(m('content'))} (budget 2000 ms)`,
+    `navigation to the first frame (median of ${runs}): ${ms(mid.first)} = download ${ms(mid.download)}` +
+      ` + compile ${ms(mid.compile)} + content load ${ms(mid.content)} (budget 2000 ms)`,
   );
 
   const r = lib.readReplay(join(lib.repo, 'tests/replays/level1.replay'));
-  const browser = await lib.launch(fastArgs);
+  const browser = await lib.launch(fastArgs, lib.screen);
   try {
     const rounds = [];
     for (let i = 0; i < 2; ++i) rounds.push({ bare: await bareFps(browser, bare, 4), level: await levelFps(browser, site, r) });

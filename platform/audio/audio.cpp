@@ -95,6 +95,32 @@ float wavSeconds(const std::filesystem::path& file) {
     return 0;
 }
 
+float oggSeconds(std::string_view bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    auto le32 = [](const unsigned char* p) {
+        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    };
+    if (n < 28 || std::memcmp(b, "OggS", 4) != 0) return 0;
+    const std::size_t head = 27 + b[26]; // the first packet, after the segment table
+    double rate = 0, skip = 0;
+    if (head + 16 <= n && std::memcmp(b + head, "\x01vorbis", 7) == 0) {
+        rate = le32(b + head + 12);
+    } else if (head + 12 <= n && std::memcmp(b + head, "OpusHead", 8) == 0) {
+        rate = 48000; // Opus counts at 48 kHz whatever the input was
+        skip = b[head + 10] | b[head + 11] << 8;
+    }
+    if (rate <= 0) return 0;
+    // The last page where a packet ends gives the number of the last sample.
+    for (std::size_t at = n - 14; at-- > 0;) {
+        if (std::memcmp(b + at, "OggS", 4) != 0) continue;
+        const std::uint64_t granule = le32(b + at + 6) | static_cast<std::uint64_t>(le32(b + at + 10)) << 32;
+        if (granule == ~std::uint64_t{0}) continue;
+        return static_cast<float>(std::max(0.0, (static_cast<double>(granule) - skip) / rate));
+    }
+    return 0;
+}
+
 void MixLimiter::process(float* samples, int frames, int channels, int rate) {
     const float recover =
         1.0f - std::exp(-1.0f / (std::max(releaseSeconds, 0.001f) * static_cast<float>(rate)));

@@ -32,6 +32,9 @@ float dbToLinear(float db);
 
 // A WAV file's length in seconds from its header; 0 when it is not one.
 float wavSeconds(const std::filesystem::path& file);
+// An Ogg Vorbis or Opus file's length in seconds from its first and last
+// pages, without decoding; 0 when it is not one or no page ends a packet.
+float oggSeconds(std::string_view bytes);
 
 // The last stage of the mix: a peak limiter with an instant attack and a
 // smooth release, so that many sounds at once duck together instead of

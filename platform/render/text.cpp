@@ -116,15 +116,25 @@ const TextTexture* TextCache::get(std::string_view text, int pixelSize, int wrap
     gl::GenTextures(1, &tex.texture);
     gl::BindTexture(GL_TEXTURE_2D, tex.texture);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+#ifdef __EMSCRIPTEN__
+    // WebGL has no swizzle: white luminance beside the coverage, as GLES takes it.
+    constexpr GLenum kLuminanceAlpha = 0x190A;
+    std::vector<std::uint8_t> white(alpha.size() * 2, 255);
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+        white[2 * i + 1] = alpha[i];
+    gl::TexImage2D(GL_TEXTURE_2D, 0, kLuminanceAlpha, tex.width, tex.height, 0, kLuminanceAlpha,
+                   GL_UNSIGNED_BYTE, white.data());
+#else
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex.width, tex.height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+#endif
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     ++rasterisedThisFrame_;
     ++rasterisedTotal_;

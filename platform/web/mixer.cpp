@@ -47,34 +47,6 @@ template <class T> T* handle(int id) {
     return reinterpret_cast<T*>(static_cast<std::intptr_t>(id));
 }
 
-std::uint32_t le32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// An Ogg Vorbis or Opus file's length, from its first and last pages: the
-// element's own answer comes only after the browser has looked at the file.
-float oggSeconds(const std::string& bytes) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    if (n < 64 || std::memcmp(b, "OggS", 4) != 0) return 0;
-    const std::size_t head = 27 + b[26]; // after the segment table
-    double rate = 0, skip = 0;
-    if (head + 16 <= n && std::memcmp(b + head, "\x01vorbis", 7) == 0)
-        rate = le32(b + head + 12);
-    else if (head + 12 <= n && std::memcmp(b + head, "OpusHead", 8) == 0) {
-        rate = 48000; // Opus granules count at 48 kHz whatever the input was
-        skip = b[head + 10] | b[head + 11] << 8;
-    }
-    if (rate <= 0) return 0;
-    for (std::size_t at = n - 27 + 1; at-- > 0;) {
-        if (std::memcmp(b + at, "OggS", 4) != 0) continue;
-        std::uint64_t granule = le32(b + at + 6) | static_cast<std::uint64_t>(le32(b + at + 10)) << 32;
-        if (granule == ~std::uint64_t{0}) continue; // a page where no packet ends
-        return static_cast<float>(std::max(0.0, (static_cast<double>(granule) - skip) / rate));
-    }
-    return 0;
-}
-
 bool isWav(const std::string& bytes) {
     return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
            std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;

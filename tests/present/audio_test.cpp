@@ -5,6 +5,7 @@
 #include "tests/support/wav.hpp"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -259,6 +260,65 @@ TEST(WavLength, AgreesWithDecodingEveryGameSound) {
         EXPECT_NEAR(wavSeconds(entry.path()), decoded, 1e-3f) << entry.path();
         ++checked;
     }
+    EXPECT_GT(checked, 0);
+}
+
+// An Ogg page: `granule` is the number of the last sample a packet ends in on it.
+std::string oggPage(std::uint64_t granule, const std::string& packet) {
+    std::string page = "OggS";
+    page += '\0';
+    page += '\0';
+    for (int i = 0; i < 8; ++i)
+        page += static_cast<char>(granule >> (8 * i) & 0xFF);
+    page += std::string(12, '\0'); // serial, sequence and checksum: not read
+    page += static_cast<char>(1);
+    page += static_cast<char>(packet.size());
+    return page + packet;
+}
+
+TEST(OggLength, ReadFromTheFirstAndLastPages) {
+    const std::string vorbis = std::string("\x01vorbis") + std::string(4, '\0') + '\x02' + "\x80\xbb" +
+                               std::string(2, '\0') + std::string(13, '\0'); // 48000 Hz
+    const std::string opus = std::string("OpusHead") + '\x01' + '\x02' + "\x38\x01" + std::string(11, '\0');
+    const std::string audio(40, 'x');
+    const struct {
+        const char* what;
+        std::string bytes;
+        float seconds;
+    } cases[] = {
+        {"Vorbis", oggPage(0, vorbis) + oggPage(48000, audio) + oggPage(96000, audio), 2.0f},
+        {"a last page where no packet ends",
+         oggPage(0, vorbis) + oggPage(24000, audio) + oggPage(~0ull, audio), 0.5f},
+        {"Opus, less its pre-skip", oggPage(0, opus) + oggPage(48000 + 312, audio), 1.0f},
+        {"another codec", oggPage(0, std::string("\x80theora") + std::string(30, '\0')) + oggPage(99, audio),
+         0},
+        {"not Ogg", wavFile(1, 2, 44100, 16, 44100 * 4), 0},
+        {"empty", "", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(oggSeconds(c.bytes), c.seconds, 1e-4f) << c.what;
+}
+
+// The game's own music, against SDL_mixer's decoder.
+TEST(OggLength, AgreesWithTheMixerOnEveryGameTrack) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(48000, AUDIO_F32SYS, 2, 1024), 0) << Mix_GetError();
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ebtest::gameContentDir())) {
+        if (entry.path().extension() != ".ogg") continue;
+        Mix_Music* music = Mix_LoadMUS(entry.path().c_str());
+        ASSERT_NE(music, nullptr) << entry.path() << ": " << Mix_GetError();
+        const double decoded = Mix_MusicDuration(music);
+        Mix_FreeMusic(music);
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NEAR(oggSeconds(bytes), decoded, 1e-3) << entry.path();
+        ++checked;
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     EXPECT_GT(checked, 0);
 }
 

@@ -20,9 +20,13 @@ export function findChromium() {
   return null;
 }
 
-// A browser on a new, empty profile, with `extra` flags; `close()` also
-// removes the profile.
-export async function launch(extra = []) {
+// A browser on a new, empty profile, with `extra` flags, its page `view`
+// CSS pixels large; `close()` also removes the profile. The tests play in a
+// small window (what they check does not depend on its size, and software
+// rendering of a large one is most of their time); the budgets take the
+// game's own size.
+export const testView = { width: 640, height: 360 };
+export async function launch(extra = [], view = testView) {
   const executablePath = findChromium();
   if (!executablePath) throw new Error('no chromium: install Debian\'s chromium or set CHROMIUM');
   const profile = mkdtempSync(join(tmpdir(), 'eb-chromium-'));
@@ -40,7 +44,7 @@ export async function launch(extra = []) {
     '--disable-background-timer-throttling',
     '--disable-renderer-backgrounding',
     '--autoplay-policy=no-user-gesture-required',
-    `--window-size=${screen.width},${screen.height}`,
+    `--window-size=${view.width},${view.height}`,
   ];
   args.push(...extra);
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -49,7 +53,7 @@ export async function launch(extra = []) {
     headless: true,
     userDataDir: profile,
     args,
-    defaultViewport: { ...screen, hasTouch: true, isMobile: false },
+    defaultViewport: { ...view, hasTouch: true, isMobile: false },
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {

@@ -180,6 +180,7 @@ const cases = [
       base = ads.url;
       try {
         await hostileAdsLeavePlaying(s, `${ads.url}/vast/{placement}`);
+        assert.ok(ads.hits.some((h) => h.startsWith('/vast/video')), 'the page never asked the ad server');
       } finally {
         await ads.close();
       }

@@ -104,7 +104,9 @@ export async function serveStatic(root, port = 0) {
 // An ad server on its own origin answering every request with `answer(req)`:
 // { status, type, body, headers, delayMs, cors } (cors defaults to allowed).
 export async function serveAds(answer) {
+  const hits = [];
   const server = createServer(async (req, res) => {
+    hits.push(req.url);
     const a = (await answer(req)) ?? { status: 404 };
     if (a.delayMs) await new Promise((ok) => setTimeout(ok, a.delayMs));
     const headers = { ...(a.headers ?? {}) };
@@ -116,7 +118,7 @@ export async function serveAds(answer) {
     if (!res.destroyed) res.writeHead(a.status ?? 200, headers).end(a.body ?? '');
   });
   const { port, close } = await listen(server, 0);
-  return { url: `http://127.0.0.1:${port}`, close };
+  return { url: `http://127.0.0.1:${port}`, hits, close };
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

@@ -353,16 +353,16 @@ def switch(name, on_change, pos, size=(240, 96)):
     def face(label, color, image=None):
         comps = [rect(size=size)]
         if image:
-            comps.append({"type": "Image", "color": image, "sprite": "Sprites/UI/button_round.png"})
+            comps.append({"type": "Image", "color": image})
             return {"name": "On", "components": comps,
                     "children": [text_obj("Label", label, 40, color, size=size)]}
         comps.append({"type": "Text", "text": label, "fontSize": 40, "color": color, "alignment": "center"})
         return {"name": "Off", "components": comps}
     return {"name": name,
             "components": [rect(pos=pos, size=size),
-                           {"type": "Image", "color": "#4a4e69", "sprite": "Sprites/UI/button_round.png"},
+                           {"type": "Image", "color": "#3d405b"},
                            {"type": "Toggle", "isOn": False, "graphic": "On", "onValueChanged": [on_change]}],
-            "children": [face("OFF", "#b8b8c8"), face("ON", WHITE, "#06d6a0")]}
+            "children": [face("OFF", "#b8b8c8"), face("ON", WHITE, GO)]}
 
 
 def privacy_question():

@@ -18,6 +18,7 @@ mergeInto(LibraryManager.library, {
     musicVolume: 128,
     music: null, // the track playing (or wanting to, until the page may sound)
     paused: false,
+    touched: false,
     error: '',
     gestures: ['pointerdown', 'pointerup', 'touchend', 'mousedown', 'keydown', 'click'],
     fail: function (what) {
@@ -33,14 +34,26 @@ mergeInto(LibraryManager.library, {
     // element may be refused once more than the context is).
     unlock: function () {
       var a = EbAudio;
-      if (!a.ctx || a.paused) return;
+      a.touched = true;
+      a.wake();
+    },
+    // Asked before any touch, the browser only complains.
+    wake: function () {
+      var a = EbAudio;
+      if (!a.ctx || a.paused || !a.touched) return;
       if (a.ctx.state !== 'running') a.ctx.resume().catch(function () {});
       else a.running();
     },
     running: function () {
       var a = EbAudio;
-      if (a.ctx && a.ctx.state === 'running' && a.music && a.music.wanted && a.music.el.paused && !a.paused)
-        a.playTrack(a.music);
+      if (!a.ctx || a.ctx.state !== 'running' || a.paused) return;
+      a.channels.forEach(function (ch) {
+        if (ch.waiting && ch.loop && !ch.paused) {
+          ch.waiting = false;
+          a.start(ch, 0);
+        }
+      });
+      if (a.music && a.music.wanted && a.music.el.paused) a.playTrack(a.music);
     },
     playTrack: function (t) {
       if (EbAudio.ctx.state !== 'running') return; // started by running()
@@ -58,6 +71,18 @@ mergeInto(LibraryManager.library, {
     start: function (ch, offset) {
       var a = EbAudio, s = a.sounds[ch.sound];
       if (!s || !s.buffer) return; // started when decoded
+      if (!a.touched && a.ctx.state !== 'running') {
+        // Not heard before the first touch (and the browser complains of
+        // each one started): a short sound is over in its own time, a loop
+        // starts with the context.
+        ch.waiting = true;
+        if (!ch.loop) {
+          var timer = ch.timer = setTimeout(function () {
+            if (ch.timer === timer) a.halt(ch);
+          }, Math.max(s.buffer.duration - offset, 0) * 1000);
+        }
+        return;
+      }
       var src = a.ctx.createBufferSource();
       src.buffer = s.buffer;
       src.loop = ch.loop;
@@ -73,6 +98,9 @@ mergeInto(LibraryManager.library, {
       ch.startedAt = a.ctx.currentTime - offset;
     },
     stop: function (ch) {
+      clearTimeout(ch.timer);
+      ch.timer = null;
+      ch.waiting = false;
       if (ch.src) {
         ch.src.onended = null;
         try { ch.src.stop(); } catch (e) {}
@@ -278,7 +306,7 @@ mergeInto(LibraryManager.library, {
     a.each(i, function (ch) {
       if (!ch.active || !!paused === ch.paused) return;
       if (paused) {
-        ch.offset = ch.src ? a.elapsed(ch) : 0;
+        ch.offset = ch.src ? a.elapsed(ch) : 0; // one not yet heard starts from its top
         a.stop(ch);
         ch.paused = true;
       } else {
@@ -301,7 +329,7 @@ mergeInto(LibraryManager.library, {
       return;
     }
     _eb_web_audio_pause_channel(-1, 0);
-    a.unlock();
+    a.wake();
     a.running();
   },
 
@@ -668,6 +696,8 @@ mergeInto(LibraryManager.library, {
 
   eb_web_vibrate__proxy: 'sync',
   eb_web_vibrate: function (ms) {
+    // Before the first touch the browser refuses, with an error on the console.
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
     if (navigator.vibrate) navigator.vibrate(ms);
   }
 });

@@ -54,7 +54,11 @@ mergeInto(LibraryManager.library, {
           return ebStorage.syncs;
         },
         flush: ebStorage.flush,
+        readStored: ebStorage.readStored,
       };
+      // Tests compare what the page stores with the desktop's files.
+      var test = Module['emberball'] && Module['emberball']['test'];
+      if (test && !test['readFile']) test['readFile'] = ebStorage.readStored;
       FS.mkdirTree(dir);
       if (typeof indexedDB === 'undefined' || !indexedDB) return ebStorage.refuse('this browser has no IndexedDB');
       try {
@@ -139,6 +143,38 @@ mergeInto(LibraryManager.library, {
       return new Promise(function (resolve) {
         ebStorage.waiters.push(resolve);
         ebStorage.sync();
+      });
+    },
+
+    // The stored copy of a file of the data folder (null: none), once
+    // everything written so far is stored.
+    readStored: function (name) {
+      return ebStorage.flush().then(function () {
+        return new Promise(function (resolve) {
+          if (ebStorage.status !== 'ready') return resolve(null);
+          var open = indexedDB.open(ebStorage.folder);
+          open.onerror = function () {
+            resolve(null);
+          };
+          open.onsuccess = function () {
+            var db = open.result;
+            var done = function (bytes) {
+              db.close();
+              resolve(bytes);
+            };
+            try {
+              var get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(ebStorage.folder + '/' + name);
+              get.onsuccess = function () {
+                done(get.result && get.result.contents ? new Uint8Array(get.result.contents) : null);
+              };
+              get.onerror = function () {
+                done(null);
+              };
+            } catch (e) {
+              done(null);
+            }
+          };
+        });
       });
     },
 
