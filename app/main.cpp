@@ -77,14 +77,7 @@ eb::WindowFrontendConfig windowConfig(const GamePaths& paths, const AppOptions& 
     c.windowlessAllowed = windowlessDriverAsked();
     if (const char* o = std::getenv("EB_DEV_OVERLAY")) c.devOverlay = o;
     c.step = [](std::string_view step) { StartupProfile::run().step(step); };
-    c.firstFramePresented = [] {
-        StartupProfile& profile = StartupProfile::run();
-        if (profile.finished()) return;
-        profile.finish();
-        char line[80];
-        std::snprintf(line, sizeof line, "First frame presented after %.1f ms", profile.totalMs());
-        eb::log::info(line);
-    };
+    c.firstFramePresented = [] { StartupProfile::run().firstFramePresented(); };
     return c;
 }
 
@@ -153,10 +146,11 @@ static int runGame(int argc, char** argv) {
     eb::services::online::setModuleFolder(paths.moduleFolder);
     SessionSetup setup{paths.content, paths.data, opt.seed, opt.scene};
     if (!opt.headless) {
-        setup.frontend = eb::makeWindowFrontend(windowConfig(paths, opt), error);
+        const auto window = windowConfig(paths, opt);
+        setup.frontend = eb::makeWindowFrontend(window, error);
         // Without a window a player would see nothing: only a run that asked for
         // a windowless driver goes on headless.
-        if (!setup.frontend && !windowlessDriverAsked()) return fail("cannot open a window: " + error, 1);
+        if (!setup.frontend && !window.windowlessAllowed) return fail("cannot open a window: " + error, 1);
         if (!setup.frontend) {
             eb::log::warning("No window (" + error + "); running headless");
             opt.headless = true;
@@ -165,7 +159,7 @@ static int runGame(int argc, char** argv) {
     }
     setup.analyticsQueue = true;
     setup.analyticsServer = opt.analyticsServer;
-    setup.noAnalytics = opt.noAnalytics;
+    setup.analyticsOptedOutBy = analyticsOptedOutBy(opt);
     // Headless runs stay deterministic: no real advertisements unless a script is asked for.
     setup.ads = {opt.ads.empty() && opt.headless ? "never" : opt.ads, opt.adsReadyAfter, opt.adServer};
     int code = 0;

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -246,4 +247,10 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
         return false;
     }
     return true;
+}
+
+std::string analyticsOptedOutBy(const AppOptions& options) {
+    if (options.noAnalytics) return "--no-analytics";
+    const char* env = std::getenv("EMBERBALL_NO_ANALYTICS");
+    return env && *env && std::string(env) != "0" ? "EMBERBALL_NO_ANALYTICS" : "";
 }

@@ -42,3 +42,8 @@ struct AppOptions {
 bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error);
 // The --help text, made from the same option list the parser reads.
 std::string usageText();
+
+// What turned analytics off for this installation: "--no-analytics", or
+// EMBERBALL_NO_ANALYTICS set to anything but 0 (for packagers and kiosks that
+// cannot change the command line); empty when the player decides.
+std::string analyticsOptedOutBy(const AppOptions& options);

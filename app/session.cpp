@@ -103,7 +103,7 @@ std::unique_ptr<Session> Session::start(SessionSetup s, std::string& error, int&
         session->analytics_.reset(
             engine, eb::services::makeAnalyticsQueue(engine.settings(), s.data, s.analyticsServer,
                                                      GameServices::storedAnalyticsConsent(engine.prefs()),
-                                                     s.noAnalytics));
+                                                     s.analyticsOptedOutBy));
     } else {
         auto recorder = std::make_unique<eb::services::RecordingAnalytics>();
         session->recorded_ = recorder.get();

@@ -27,7 +27,9 @@ struct SessionSetup {
     // collector, empty: the setting's); otherwise events are only recorded.
     bool analyticsQueue = false;
     std::string analyticsServer;
-    bool noAnalytics = false; // --no-analytics: record nothing, whatever the player chose
+    // What turned analytics off for this installation ("--no-analytics", the
+    // environment's variable), named in the log; empty: the player decides.
+    std::string analyticsOptedOutBy;
     AdSetup ads;
     // Keeps the run's log lines, for outcome().
     bool captureLog = false;

@@ -1,5 +1,7 @@
 #include "app/startup_profile.hpp"
 
+#include "platform/core/log.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -30,6 +32,15 @@ void StartupProfile::finish() {
     step("present");
     finished_ = true;
     totalMs_ = std::chrono::duration<double, std::milli>(last_ - start_).count();
+}
+
+bool StartupProfile::firstFramePresented() {
+    if (finished_) return false;
+    finish();
+    char line[80];
+    std::snprintf(line, sizeof line, "First frame presented after %.1f ms", totalMs_);
+    eb::log::info(line);
+    return true;
 }
 
 std::string StartupProfile::table() const {

@@ -21,6 +21,9 @@ public:
     void step(std::string_view name);
     // Ends the start-up (the first frame is on the screen).
     void finish();
+    // Ends the start-up at the first presented frame and logs its time. False
+    // (and nothing logged) when the start-up had already ended.
+    bool firstFramePresented();
     bool finished() const { return finished_; }
     double totalMs() const { return totalMs_; }
 

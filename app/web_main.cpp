@@ -47,12 +47,7 @@ eb::WindowFrontendConfig windowConfig(const GamePaths& paths) {
     c.fonts = paths.fonts;
     c.step = [](std::string_view step) { StartupProfile::run().step(step); };
     c.firstFramePresented = [] {
-        StartupProfile& profile = StartupProfile::run();
-        if (profile.finished()) return;
-        profile.finish();
-        char line[80];
-        std::snprintf(line, sizeof line, "First frame presented after %.1f ms", profile.totalMs());
-        eb::log::info(line);
+        if (!StartupProfile::run().firstFramePresented()) return;
         EM_ASM({
             if (Module['emberball'] && Module['emberball']['firstFrame']) Module['emberball']['firstFrame']();
         });
@@ -124,7 +119,7 @@ int startPage(int argc, char** argv) {
     if (!setup.frontend) return fail("cannot draw on the page: " + error, 1);
     setup.analyticsQueue = true;
     setup.analyticsServer = opt.analyticsServer;
-    setup.noAnalytics = opt.noAnalytics;
+    setup.analyticsOptedOutBy = analyticsOptedOutBy(opt);
     // Stepped pages stay deterministic: no real advertisements unless a script is asked for.
     setup.ads = {opt.ads.empty() && page->stepped ? "never" : opt.ads, opt.adsReadyAfter, opt.adServer};
     int code = 0;

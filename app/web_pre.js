@@ -34,7 +34,7 @@
   var pageStarted = eb['started'];
   eb['started'] = function () {
     if (pageStarted) pageStarted();
-    started();
+    started(true);
   };
   eb['test'] = {
     // Runs n frames at the fixed frame time (test=1 pages only advance this way); returns how many ran.

@@ -14,7 +14,8 @@ endif()
 add_compile_options(-pthread -fexceptions)
 # Coroutines go by their earlier name in this toolchain (web-include/coroutine);
 # EM_ASM's JavaScript names its arguments $0, $1.
-add_compile_options(-Wno-deprecated-experimental-coroutine -Wno-dollar-in-identifier-extension)
+# (After -Wpedantic, which would turn the second back on.)
+list(APPEND EB_WARNINGS -Wno-deprecated-experimental-coroutine -Wno-dollar-in-identifier-extension)
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/web-include)
 add_link_options(-pthread -fexceptions)
 

@@ -39,8 +39,6 @@ toolchain() {
   if ! node -e "require('acorn')" >/dev/null 2>&1; then
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
   fi
-  # Every object shares the page's threaded memory.
-  export CFLAGS="-O2 -pthread" CXXFLAGS="-O2 -pthread"
 }
 
 # The Debian source version of the library a -dev package was built from.
@@ -72,7 +70,8 @@ library() {
     tree=$(fetch_source "$src" "$version" "$work")
     rm -rf "$prefix"
     mkdir -p "$prefix/include" "$prefix/lib"
-    "build_$name" "$tree" "$work/build" "$prefix"
+    # Every object shares the page's threaded memory.
+    CFLAGS="-O2 -pthread" CXXFLAGS="-O2 -pthread" "build_$name" "$tree" "$work/build" "$prefix"
     touch "$prefix/.built"
     rm -rf "$work"
     echo "$name built in $((SECONDS - start)) s"
@@ -138,14 +137,17 @@ build() {
   ln -sfn /usr/include/CLI "$host/CLI"
   ln -sfn /usr/include/GL/glcorearb.h "$host/GL/glcorearb.h"
   local IFS=';'
-  cmake --preset web -DEB_WEB_PREFIXES="${prefixes[*]}" -DEB_WEB_HOST_HEADERS="$host" >/dev/null
+  cmake --preset web -DEB_WEB_PREFIXES="${prefixes[*]}" -DEB_WEB_HOST_HEADERS="$host" -DEB_WERROR="${EB_WERROR:-OFF}" >/dev/null
   unset IFS
   cmake --build "$root/build/web-obj" -j "$jobs"
   rm -rf "$out.tmp"
   mkdir -p "$out.tmp"
-  cp "$root"/build/web-obj/emberball.{js,wasm,worker.js,data} "$out.tmp/"
+  cp "$root"/build/web-obj/emberball.{js,wasm,worker.js} "$out.tmp/"
   cp -r "$root"/web/. "$out.tmp/"
-  cp "$root/content/Sprites/icon.png" "$out.tmp/icon.png"
+  # The content in packages, the first level's first (docs/web-app.md), then
+  # the icons and the service worker's stamp, once everything else is in.
+  python3 "$root/scripts/web/pack-content.py" "$root/content" "$out.tmp"
+  python3 "$root/scripts/web/stamp-site.py" "$out.tmp" "$root"
   rm -rf "$out"
   mv "$out.tmp" "$out"
   echo "web build in $((SECONDS - start)) s: $out"

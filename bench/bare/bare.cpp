@@ -4,9 +4,15 @@
 // both programs put the same work on the rasteriser.
 #include "bench/bare/bare.hpp"
 
+#ifdef __EMSCRIPTEN__
+// In the browser: WebGL 2 on the page's canvas, the same calls as GLES 3.0.
+#include <GLES3/gl3.h>
+#include <emscripten/html5.h>
+#else
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 #include <SDL.h>
+#endif
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -292,10 +298,33 @@ void main() {
 }
 )";
 
+#ifdef __EMSCRIPTEN__
+// One-channel textures: WebGL has no swizzle, so they are alpha textures, and
+// the HUD takes its colour from the quad and its cover from the texture (the
+// RGBA ones are a flat 230 grey, so the work is the same).
+constexpr GLenum kOneChannel = GL_ALPHA, kOneChannelFormat = GL_ALPHA;
+std::string source(const char* text) {
+    std::string s = text;
+    auto swap = [&s](const std::string& from, const std::string& to) {
+        if (auto at = s.find(from); at != std::string::npos) s.replace(at, from.size(), to);
+    };
+    swap("#version 330 core", "#version 300 es\nprecision highp float;");
+    swap("texture(uTex, vUv) * vColor", "vec4(vColor.rgb, vColor.a * texture(uTex, vUv).a)");
+    return s;
+}
+#else
+constexpr GLenum kOneChannel = GL_R8, kOneChannelFormat = GL_RED;
+std::string source(const char* text) {
+    return text;
+}
+#endif
+
 GLuint program(const char* vs, const char* fs, std::string& error) {
     GLuint p = glCreateProgram();
-    for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
+    for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
         GLuint s = glCreateShader(type);
+        const std::string code = source(text);
+        const char* src = code.c_str();
         glShaderSource(s, 1, &src, nullptr);
         glCompileShader(s);
         GLint ok = 0;
@@ -387,8 +416,12 @@ const Volume kVolumes[] = {
 
 struct Program::Impl {
     Options options;
+#ifdef __EMSCRIPTEN__
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+#else
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+#endif
     GLuint meshProg = 0, skyProg = 0, pointProg = 0, hudProg = 0;
     std::array<std::array<GLuint, kDetails>, KindCount> vao{}, vbo{}, ibo{};
     std::array<std::array<GLsizei, kDetails>, KindCount> indexCount{};
@@ -414,9 +447,13 @@ struct Program::Impl {
     std::vector<std::uint8_t> clockPixels;
 
     ~Impl() {
+#ifdef __EMSCRIPTEN__
+        if (context) emscripten_webgl_destroy_context(context);
+#else
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         if (window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+#endif
     }
 
     void buildMeshes(float t, float ballX, float ballY);
@@ -434,6 +471,19 @@ Program::~Program() {
 bool Program::open(const Options& o, std::string& error) {
     Impl& r = *impl_;
     r.options = o;
+#ifdef __EMSCRIPTEN__
+    emscripten_set_canvas_element_size("#canvas", o.width, o.height);
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.depth = true;
+    attrs.antialias = false;
+    r.context = emscripten_webgl_create_context("#canvas", &attrs);
+    if (r.context <= 0 || emscripten_webgl_make_context_current(r.context) != EMSCRIPTEN_RESULT_SUCCESS) {
+        error = "no WebGL 2 context on #canvas";
+        return false;
+    }
+#else
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
@@ -451,6 +501,7 @@ bool Program::open(const Options& o, std::string& error) {
         return false;
     }
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+#endif
 
     r.meshProg = program(kMeshVs, kMeshFs, error);
     r.skyProg = program(kSkyVs, kSkyFs, error);
@@ -609,16 +660,18 @@ GLuint Program::Impl::texture(int w, int h, bool rgba, int pattern) {
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_R8, w, h, 0, rgba ? GL_RGBA : GL_RED,
-                 GL_UNSIGNED_BYTE, px.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : static_cast<GLint>(kOneChannel), w, h, 0,
+                 rgba ? GL_RGBA : kOneChannelFormat, GL_UNSIGNED_BYTE, px.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#ifndef __EMSCRIPTEN__
     if (!rgba) {
         const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     }
+#endif
     return t;
 }
 
@@ -829,7 +882,9 @@ void Program::frame(int frame, const std::string& ppm) {
     glUseProgram(r.pointProg);
     glUniformMatrix4fv(r.pointViewProj, 1, GL_FALSE, viewProj.m.data());
     glUniform1f(r.pointPixels, H * 0.5f * f);
-    glEnable(GL_PROGRAM_POINT_SIZE);
+#ifndef __EMSCRIPTEN__
+    glEnable(GL_PROGRAM_POINT_SIZE); // always on in GLES
+#endif
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(r.pointVao);
@@ -842,7 +897,7 @@ void Program::frame(int frame, const std::string& ppm) {
     for (std::size_t i = 0; i < r.clockPixels.size(); ++i)
         r.clockPixels[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(frame) * 7) % 5 ? 0 : 255);
     glBindTexture(GL_TEXTURE_2D, r.clock);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.clockW, r.clockH, GL_RED, GL_UNSIGNED_BYTE,
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.clockW, r.clockH, kOneChannelFormat, GL_UNSIGNED_BYTE,
                     r.clockPixels.data());
     r.streamed.clear();
     for (const auto& q : r.hud) {
@@ -883,7 +938,11 @@ void Program::frame(int frame, const std::string& ppm) {
             std::fclose(out);
         }
     }
+#ifdef __EMSCRIPTEN__
+    // The browser shows the frame when the callback returns.
+#else
     SDL_GL_SwapWindow(r.window);
+#endif
     if (r.options.finish) glFinish();
 }
 

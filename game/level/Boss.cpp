@@ -5,6 +5,7 @@
 #include "platform/core/log.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 void hide(const eb::Ref<eb::SceneObject>& obj) {
@@ -24,6 +25,7 @@ void BossHealth::start() {
 void BossHealth::takeDamage() {
     CurrentFeverTime -= bossDamage;
     if (healthBar) healthBar->setFillAmount(CurrentFeverTime / maxFeverTime);
+    if (reaction) reaction->flinch();
     playSound();
     bossDeath();
 }
@@ -42,6 +44,8 @@ void BossHealth::bossDeath() {
     hide(Spawns);
     hide(LevelCompleted);
     hide(fireVocals);
+    // The boss answers the killing blow on this frame, not after the scene change.
+    if (reaction) reaction->fall();
     startRoutine(LoadDeathScene());
     eb::log::info("BOSS IS DEAD");
 }
@@ -65,6 +69,7 @@ void BossHealth::reflect(eb::TypeBuilder<BossHealth>& t) {
         .field("Spawns", &BossHealth::Spawns)
         .field("LevelCompleted", &BossHealth::LevelCompleted)
         .field("fireVocals", &BossHealth::fireVocals)
+        .field("reaction", &BossHealth::reaction)
         .op("takeDamage", &BossHealth::takeDamage)
         .op("playSound", &BossHealth::playSound)
         .op("bossDeath", &BossHealth::bossDeath)
@@ -143,4 +148,112 @@ void BossPacer::update() {
 
 void BossPacer::reflect(eb::TypeBuilder<BossPacer>& t) {
     t.field("targetTag", &BossPacer::targetTag).field("lead", &BossPacer::lead);
+}
+
+void FallingShard::start() {
+    startY_ = object()->position().y;
+    placeShadow();
+}
+
+void FallingShard::update() {
+    eb::SceneObject* self = object();
+    eb::Vec3 p = self->position();
+    if (p.y > restY) {
+        p.y = std::max(restY, p.y - fallSpeed * eb::time().deltaTime);
+        self->setPosition(p);
+    }
+    placeShadow();
+}
+
+void FallingShard::placeShadow() {
+    eb::SceneObject* s = object()->findChild(shadow);
+    if (!s) return;
+    eb::Vec3 p = object()->position();
+    s->setPosition({p.x, shadowY, p.z});
+    float drop = std::max(startY_ - restY, 0.001f);
+    float near = 1.0f - std::clamp((p.y - restY) / drop, 0.0f, 1.0f);
+    float k = 0.45f + 0.55f * near;
+    s->setLocalScale({k, 1, k});
+}
+
+void FallingShard::reflect(eb::TypeBuilder<FallingShard>& t) {
+    t.field("fallSpeed", &FallingShard::fallSpeed)
+        .field("restY", &FallingShard::restY)
+        .field("shadowY", &FallingShard::shadowY)
+        .field("shadow", &FallingShard::shadow);
+}
+
+void BossFlinch::start() {
+    if (!model) model = object();
+    rest_ = model->localRotation();
+    std::vector<eb::SceneObject*> todo{model.get()};
+    while (!todo.empty()) {
+        eb::SceneObject* o = todo.back();
+        todo.pop_back();
+        for (auto* m : o->getAll<eb::Mesh>())
+            lit_.push_back({m, m->emission});
+        for (auto* c : o->children())
+            todo.push_back(c);
+    }
+    if (fallAtStart) fall();
+}
+
+void BossFlinch::flash(float seconds) {
+    flashLeft_ = std::max(flashLeft_, seconds);
+    for (auto& l : lit_)
+        if (l.mesh) l.mesh->emission = flashColor;
+}
+
+void BossFlinch::flinch() {
+    if (falling_) return;
+    flash(flashTime);
+    staggerLeft_ = staggerTime;
+}
+
+void BossFlinch::fall() {
+    if (falling_) return;
+    falling_ = true;
+    flash(flashTime * 3);
+    if (roar) roar->play();
+    feedback::shakeOnce();
+    feedback::vibrate(eb::HapticImpact::Heavy);
+}
+
+void BossFlinch::update() {
+    float dt = eb::time().deltaTime;
+    if (flashLeft_ > 0) {
+        flashLeft_ -= dt;
+        // The falling boss flickers until it is gone.
+        bool lit = flashLeft_ > 0 || (falling_ && std::fmod(fallTime_, 0.16f) < 0.08f);
+        for (auto& l : lit_)
+            if (l.mesh) l.mesh->emission = lit ? flashColor : l.emission;
+        if (falling_ && flashLeft_ <= 0) flashLeft_ = 1e-6f;
+    }
+    if (!model) return;
+    if (falling_) {
+        fallTime_ += dt;
+        eb::Vec3 p = object()->position();
+        p.y -= fallGravity * fallTime_ * dt;
+        object()->setPosition(p);
+        model->setLocalRotation(rest_ *
+                                eb::Quat::euler({fallSpin * fallTime_ * 0.3f, 0, fallSpin * fallTime_}));
+    } else if (staggerLeft_ > 0) {
+        staggerLeft_ = std::max(0.0f, staggerLeft_ - dt);
+        float k = std::sin(3.14159265f * staggerLeft_ / staggerTime);
+        model->setLocalRotation(rest_ * eb::Quat::euler({0, 0, staggerAngle * k}));
+    }
+}
+
+void BossFlinch::reflect(eb::TypeBuilder<BossFlinch>& t) {
+    t.field("model", &BossFlinch::model)
+        .field("flashColor", &BossFlinch::flashColor)
+        .field("flashTime", &BossFlinch::flashTime)
+        .field("staggerAngle", &BossFlinch::staggerAngle)
+        .field("staggerTime", &BossFlinch::staggerTime)
+        .field("roar", &BossFlinch::roar)
+        .field("fallGravity", &BossFlinch::fallGravity)
+        .field("fallSpin", &BossFlinch::fallSpin)
+        .field("fallAtStart", &BossFlinch::fallAtStart)
+        .op("flinch", &BossFlinch::flinch)
+        .op("fall", &BossFlinch::fall);
 }

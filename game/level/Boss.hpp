@@ -6,6 +6,9 @@
 #include "platform/scene/components.hpp"
 
 #include <string>
+#include <vector>
+
+class BossFlinch;
 
 // The final boss's health; each hit passed on by the contact rules lowers it.
 class BossHealth : public eb::Behaviour {
@@ -18,6 +21,8 @@ public:
     eb::Ref<eb::SceneObject> Spawns;
     eb::Ref<eb::SceneObject> LevelCompleted;
     eb::Ref<eb::SceneObject> fireVocals;
+    // The boss that shows each hit and falls at the killing blow; may be unset.
+    eb::Ref<BossFlinch> reaction;
 
     void start() override;
     void takeDamage();
@@ -78,4 +83,57 @@ public:
 
 private:
     eb::Ref<eb::SceneObject> target_;
+};
+
+// A boss's falling attack: drops straight down until it rests at restY and stays
+// there as an obstacle for the rest of its life. Its shadow child waits on the
+// floor from the first frame and grows as it nears, so the player sees where
+// it will land.
+class FallingShard : public eb::Behaviour {
+public:
+    float fallSpeed = 8;
+    float restY = 0.6f;
+    float shadowY = 0.02f;
+    std::string shadow = "Shadow";
+
+    void start() override;
+    void update() override;
+    static void reflect(eb::TypeBuilder<FallingShard>& t);
+
+private:
+    float startY_ = 0;
+    void placeShadow();
+};
+
+// How a boss answers a hit: a flash and a stagger on every hit; on the killing
+// blow a longer flash, a roar, a shake and the fall, all on that same frame.
+class BossFlinch : public eb::Behaviour {
+public:
+    eb::Ref<eb::SceneObject> model; // the part that flashes and reels
+    eb::Color flashColor{1, 1, 1, 1};
+    float flashTime = 0.12f;
+    float staggerAngle = 14; // degrees the model reels back
+    float staggerTime = 0.35f;
+    eb::Ref<eb::AudioSource> roar;
+    float fallGravity = 4;    // units/s² the falling boss sinks with
+    float fallSpin = 45;      // degrees/s it keels over
+    bool fallAtStart = false; // the scene after the fight carries the fall on
+
+    void start() override;
+    void update() override;
+    void flinch();
+    void fall();
+    bool falling() const { return falling_; }
+    static void reflect(eb::TypeBuilder<BossFlinch>& t);
+
+private:
+    struct Lit {
+        eb::Ref<eb::Mesh> mesh;
+        eb::Color emission;
+    };
+    std::vector<Lit> lit_;
+    float flashLeft_ = 0, staggerLeft_ = 0, fallTime_ = 0;
+    bool falling_ = false;
+    eb::Quat rest_{};
+    void flash(float seconds);
 };

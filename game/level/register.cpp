@@ -24,6 +24,8 @@ void registerLevelTypes(eb::Engine& engine) {
     r.add<BossTimerScene>("BossTimerScene");
     r.add<DeathConfetti>("DeathConfetti");
     r.add<BossPacer>("BossPacer");
+    r.add<FallingShard>("FallingShard");
+    r.add<BossFlinch>("BossFlinch");
     r.add<LevelStars>("LevelStars");
     r.add<MovingPlatform>("MovingPlatform");
     r.add<SinkingPlatform>("SinkingPlatform");

@@ -24,14 +24,17 @@ void setToggle(const eb::Ref<eb::Toggle>& toggle, bool on) {
 bool isOn(const eb::Ref<eb::Toggle>& toggle) {
     return toggle && toggle->isOn;
 }
+int storedChoices() {
+    return (storedYes(keys::AnalyticsConsent) ? 1 : 0) | (storedYes(keys::AdsPersonalised) ? 2 : 0);
+}
 } // namespace
 
 void PrivacyChoices::showStored() {
     restoring_ = true;
+    shown_ = storedChoices();
     // Never asked shows as no: nothing is switched on for the player.
-    setToggle(analyticsToggle,
-              storedYes(keys::AnalyticsConsent) && !eb::services::analytics(*this).optedOut());
-    setToggle(adsToggle, storedYes(keys::AdsPersonalised));
+    setToggle(analyticsToggle, (shown_ & 1) && !eb::services::analytics(*this).optedOut());
+    setToggle(adsToggle, (shown_ & 2) != 0);
     restoring_ = false;
 }
 
@@ -51,7 +54,7 @@ void PrivacyChoices::start() {
 
 // The settings screen follows an answer given in the same scene (the first start's question).
 void PrivacyChoices::update() {
-    if (!panel) showStored();
+    if (!panel && storedChoices() != shown_) showStored();
 }
 
 void PrivacyChoices::store(bool analytics, bool ads) {

@@ -35,6 +35,7 @@ private:
     void store(bool analytics, bool ads);
     void showStored(); // the switches as the stored choices are
     bool restoring_ = false;
+    int shown_ = -1; // the stored choices the switches show (bit 0 analytics, bit 1 ads)
 };
 
 } // namespace GameServices

@@ -1,5 +1,6 @@
 #include "platform/core/files.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,18 @@
 #include <unistd.h>
 
 namespace eb {
+
+namespace {
+std::atomic<DurableWriteHook> durableHook{nullptr};
+} // namespace
+
+void setDurableWriteHook(DurableWriteHook hook) {
+    durableHook.store(hook);
+}
+
+void noteDurableWrite() {
+    if (DurableWriteHook hook = durableHook.load()) hook();
+}
 
 bool replaceableFile(const std::filesystem::path& path, std::string* why) {
     struct stat st {};
@@ -78,6 +91,7 @@ bool writeFileAtomic(const std::filesystem::path& path, const void* data, std::s
             ::close(dfd);
         }
     }
+    noteDurableWrite();
     return true;
 }
 

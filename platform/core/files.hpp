@@ -19,6 +19,13 @@ bool replaceableFile(const std::filesystem::path& path, std::string* why = nullp
 
 bool writeFileAtomic(const std::filesystem::path& path, const void* data, std::size_t size,
                      std::string* why = nullptr);
+
+// Told after every write that must survive a crash (writeFileAtomic, a
+// committed transaction): a backend whose files reach lasting storage only in
+// a step of its own (the browser's) sets it. Called on the writing thread.
+using DurableWriteHook = void (*)();
+void setDurableWriteHook(DurableWriteHook hook);
+void noteDurableWrite();
 inline bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes,
                             std::string* why = nullptr) {
     return writeFileAtomic(path, bytes.data(), bytes.size(), why);

@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -256,7 +257,7 @@ public:
             keep.text(1, std::to_string(dropped_ + droppedNow));
             if (sqlite3_step(keep.s) != SQLITE_DONE) return rollback();
         }
-        if (!exec("COMMIT")) return rollback();
+        if (!commit()) return rollback();
         count_ = std::min(total, cap);
         dropped_ += droppedNow;
         return true;
@@ -290,6 +291,7 @@ public:
         del.integer(1, first);
         del.integer(2, last);
         if (sqlite3_step(del.s) != SQLITE_DONE) return fail();
+        noteDurableWrite();
         return countRows(count_) || fail();
     }
 
@@ -311,8 +313,15 @@ public:
         if (!del) return rollback();
         del.integer(1, first);
         del.integer(2, last);
-        if (sqlite3_step(del.s) != SQLITE_DONE || !exec("COMMIT")) return rollback();
+        if (sqlite3_step(del.s) != SQLITE_DONE || !commit()) return rollback();
         return countRows(count_) || fail();
+    }
+
+    // Ends a transaction; what it wrote is then meant to last.
+    bool commit() {
+        if (!exec("COMMIT")) return false;
+        noteDurableWrite();
+        return true;
     }
 
     bool recount() { return countRows(count_) || fail(); }
@@ -429,8 +438,27 @@ namespace {
 std::string platformName();
 }
 
+namespace {
+// The queues alive now, for uploadNow().
+std::mutex liveMutex;
+std::vector<AnalyticsQueue*> liveQueues;
+} // namespace
+
+void AnalyticsQueue::uploadNow() {
+    std::lock_guard live(liveMutex);
+    for (AnalyticsQueue* q : liveQueues) {
+        std::lock_guard lock(q->mutex_);
+        q->uploadNow_ = true;
+        q->upload_.notify_all();
+    }
+}
+
 AnalyticsQueue::AnalyticsQueue(AnalyticsQueueConfig config)
     : config_(std::move(config)), sessionId_(newUuid()) {
+    {
+        std::lock_guard live(liveMutex);
+        liveQueues.push_back(this);
+    }
     if (config_.gameVersion.empty()) config_.gameVersion = EB_GAME_VERSION;
     if (config_.platform.empty()) config_.platform = platformName();
     config_.maxQueued = std::max<std::size_t>(config_.maxQueued, 1);
@@ -445,6 +473,10 @@ AnalyticsQueue::AnalyticsQueue(AnalyticsQueueConfig config)
 }
 
 AnalyticsQueue::~AnalyticsQueue() {
+    {
+        std::lock_guard live(liveMutex);
+        std::erase(liveQueues, this);
+    }
     stop();
 }
 
@@ -578,6 +610,7 @@ bool AnalyticsQueue::forget(Store& store) {
     fs::remove(installIdFile(config_.dataDir), ec);
     fs::remove(unsavedFile(config_.dataDir), ec);
     Store::removeFiles(queueFile(config_.dataDir)); // last: what tests and tools look for
+    noteDurableWrite();
     std::lock_guard lock(mutex_);
     ++generation_;
     installId_.clear();
@@ -843,6 +876,8 @@ void AnalyticsQueue::runUploads() {
             // Wakes for new events, for the end of a back-off, and to quit.
             std::unique_lock lock(mutex_);
             auto due = [&] {
+                if (uploadNow_) nextTry = std::min(nextTry, std::chrono::steady_clock::now());
+                uploadNow_ = false;
                 return stopping_ ||
                        (stats_.storageOk && stats_.queued > 0 && consent_ == AnalyticsConsent::Granted &&
                         std::chrono::steady_clock::now() >= nextTry);
@@ -1017,16 +1052,12 @@ std::vector<std::string> headersFrom(const Json& settings) {
 
 std::unique_ptr<AnalyticsQueue> makeAnalyticsQueue(const Json& settings, const fs::path& dataDir,
                                                    const std::string& serverOverride,
-                                                   AnalyticsConsent consent, bool optedOut) {
+                                                   AnalyticsConsent consent, const std::string& optedOutBy) {
     AnalyticsQueueConfig config;
     config.dataDir = dataDir;
     config.consent = consent;
-    const char* env = std::getenv("EMBERBALL_NO_ANALYTICS");
-    bool envOut = env && *env && std::string(env) != "0";
-    config.optedOut = optedOut || envOut;
-    if (config.optedOut)
-        log::info(std::string("Analytics are off for this installation (") +
-                  (optedOut ? "--no-analytics" : "EMBERBALL_NO_ANALYTICS") + ")");
+    config.optedOut = !optedOutBy.empty();
+    if (config.optedOut) log::info("Analytics are off for this installation (" + optedOutBy + ")");
     config.http.headers = headersFrom(settings);
     if (auto z = settings.find("analyticsGzip"); z != settings.end() && z->is_boolean())
         config.gzip = z->get<bool>();

@@ -81,6 +81,11 @@ public:
     // Events not yet accepted stay queued for the next run.
     void stop();
 
+    // Uploads what is queued now, without waiting out a retry delay: every
+    // queue of the program (the page calls it when it is hidden, since the
+    // browser may close it at any moment). Any thread.
+    static void uploadNow();
+
     AnalyticsQueueStats stats() const;
     const std::string& sessionId() const { return sessionId_; }
     // The install id is read or made by the worker; empty until it started.
@@ -118,6 +123,7 @@ private:
     std::deque<Pending> pending_;
     std::uint64_t sentCount_ = 0, storedCount_ = 0; // for flush()
     bool flushWanted_ = false, stopping_ = false, started_ = false;
+    bool uploadNow_ = false; // uploadNow(): the next upload goes at once
     AnalyticsConsent consent_;
     bool consentChanged_ = false;
     bool checkWanted_ = false;              // the uploads could not read the queue
@@ -134,15 +140,15 @@ private:
 // `analyticsServer` and the command line's override (empty: the setting).
 // Logs what it chose and why. A disabled or bad configuration still gives a
 // sink (one that records nothing).
-// `consent` is the player's stored answer; `optedOut` (the command line's
-// --no-analytics) and EMBERBALL_NO_ANALYTICS=1 turn analytics off as a refusal does.
+// `consent` is the player's stored answer; a non-empty `optedOutBy` (what the
+// installation turned analytics off with, named in the log) does as a refusal does.
 // Optional settings: `analyticsHeaders` (an object of header names and texts,
 // for example an authorisation token) and `analyticsGzip`.
 std::unique_ptr<AnalyticsQueue> makeAnalyticsQueue(const nlohmann::json& settings,
                                                    const std::filesystem::path& dataDir,
                                                    const std::string& serverOverride,
                                                    AnalyticsConsent consent = AnalyticsConsent::Unasked,
-                                                   bool optedOut = false);
+                                                   const std::string& optedOutBy = {});
 
 // "http://..." or "https://..." with a host.
 bool isWebAddress(const std::string& url);

@@ -1,6 +1,7 @@
 // The browser's frontend: a WebGL 2 context on the page's canvas drawn by the
 // renderer's GLES path, and the page's presses, keys and visibility
-// (web/js/frontend.js) as the game's input. The browser paces the frames.
+// and game controllers (web/js/frontend.js) as the game's input. The browser
+// paces the frames.
 #include "platform/scene/window_frontend.hpp"
 
 #include "platform/core/engine.hpp"
@@ -20,6 +21,7 @@
 extern "C" {
 void eb_web_page_open(int width, int height);
 void eb_web_page_open_link(const char* url);
+void eb_web_page_poll_pads();
 }
 
 namespace {
@@ -63,6 +65,15 @@ public:
             return false;
         }
         emscripten_webgl_make_context_current(context_);
+        // A phone takes the context back under memory pressure and may return it later.
+        emscripten_set_webglcontextlost_callback(kCanvas, this, true, [](int, const void*, void* self) {
+            static_cast<WebFrontend*>(self)->contextLost();
+            return EM_TRUE; // the browser may give it back
+        });
+        emscripten_set_webglcontextrestored_callback(kCanvas, this, true, [](int, const void*, void* self) {
+            static_cast<WebFrontend*>(self)->contextRestored();
+            return EM_TRUE;
+        });
         const char* missing = nullptr;
         if (!eb::gl::load(
                 [](const char* name) {
@@ -95,6 +106,7 @@ public:
         int w = 0, h = 0;
         emscripten_get_canvas_element_size(kCanvas, &w, &h);
         system_->setScreenSize(w, h);
+        eb_web_page_poll_pads(); // game controllers are read, not told
         eb::Input& in = engine.input();
         for (const PageEvent& e : events_) {
             if (e.kind == PageEvent::Press) {
@@ -117,7 +129,7 @@ public:
         return true;
     }
 
-    bool suspended() const override { return hidden_; }
+    bool suspended() const override { return hidden_ || lost_; }
 
     void present(eb::Engine&) override {
         // The browser shows what was drawn when the frame's callback returns.
@@ -143,12 +155,32 @@ public:
         if (hidden == hidden_) return;
         hidden_ = hidden;
         eb::log::info(hidden ? "Suspended" : "Resumed");
-        if (system_) system_->pauseAudio(hidden);
+        if (system_) system_->pauseAudio(hidden || lost_);
         if (hidden && eb::Engine::exists()) eb::Engine::current().prefs().flush();
         if (!hidden) resumed_ = true;
     }
 
 private:
+    void contextLost() {
+        lost_ = true;
+        eb::log::warning("The browser took the page's WebGL context; the game waits for it to come back");
+        if (system_) system_->pauseAudio(true);
+    }
+
+    // Everything the renderer had on the GPU went with the context: made again.
+    void contextRestored() {
+        renderer_.shutdown();
+        std::string why;
+        if (!renderer_.init(true, &why)) {
+            eb::log::error("WebGL came back, but the renderer could not start again: " + why);
+            return;
+        }
+        eb::log::info("WebGL context restored");
+        lost_ = false;
+        if (system_ && !hidden_) system_->pauseAudio(false);
+        resumed_ = true;
+    }
+
     void attach(eb::Engine& engine) {
         if (system_) return;
         system_ = engine.system<eb::PresentSystem>();
@@ -178,7 +210,7 @@ private:
     eb::Renderer renderer_;
     eb::PresentSystem* system_ = nullptr;
     std::vector<PageEvent> events_;
-    bool hidden_ = false, resumed_ = false, presented_ = false;
+    bool hidden_ = false, lost_ = false, resumed_ = false, presented_ = false;
 };
 
 } // namespace

@@ -139,6 +139,31 @@ TEST(AppOptions, BadArgumentsNameTheProblem) {
     }
 }
 
+// The flag wins; the environment counts unless it says 0.
+TEST(AppOptions, AnalyticsOptOutByFlagOrEnvironment) {
+    struct Case {
+        bool flag;
+        const char* env;
+        const char* by;
+    };
+    const Case cases[] = {{false, nullptr, ""},
+                          {true, nullptr, "--no-analytics"},
+                          {false, "1", "EMBERBALL_NO_ANALYTICS"},
+                          {false, "0", ""},
+                          {false, "", ""},
+                          {true, "1", "--no-analytics"}};
+    for (const auto& c : cases) {
+        if (c.env)
+            ::setenv("EMBERBALL_NO_ANALYTICS", c.env, 1);
+        else
+            ::unsetenv("EMBERBALL_NO_ANALYTICS");
+        AppOptions o;
+        o.noAnalytics = c.flag;
+        EXPECT_EQ(analyticsOptedOutBy(o), c.by) << c.flag << " " << (c.env ? c.env : "(unset)");
+    }
+    ::unsetenv("EMBERBALL_NO_ANALYTICS");
+}
+
 TEST(AppReplay, RoundTripAndVersionCheck) {
     Replay r;
     r.seed = 42;

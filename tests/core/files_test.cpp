@@ -51,6 +51,25 @@ TEST(Files, FailedWriteOnAFullDiskKeepsOldFileAndCleansUp) {
     EXPECT_EQ(othersIn(disk.path(), "data.bin"), std::vector<std::string>{".filler"});
 }
 
+// A backend whose storage needs a step of its own (the browser's) is told
+// after each write, once the new file is in place, and never for a refused one.
+std::vector<std::string> seenAtHook;
+fs::path hookedFile;
+
+TEST(Files, DurableWriteHookSeesEachFinishedWriteOnly) {
+    ebtest::TempDir tmp("files_hook");
+    hookedFile = tmp / "data.bin";
+    seenAtHook.clear();
+    eb::setDurableWriteHook([] { seenAtHook.push_back(eb::readFile(hookedFile).value_or("(missing)")); });
+    EXPECT_TRUE(eb::writeFileAtomic(hookedFile, std::string("one")));
+    EXPECT_TRUE(eb::writeFileAtomic(hookedFile, std::string("two")));
+    fs::create_directory(tmp / "folder");
+    EXPECT_FALSE(eb::writeFileAtomic(tmp / "folder", std::string("refused")));
+    eb::setDurableWriteHook(nullptr);
+    EXPECT_TRUE(eb::writeFileAtomic(hookedFile, std::string("three")));
+    EXPECT_EQ(seenAtHook, (std::vector<std::string>{"one", "two"}));
+}
+
 // Replacing a device, a pipe or a folder by a regular file breaks whatever
 // uses it (as root, /dev/null for the whole machine): refused, left alone.
 TEST(Files, WriteRefusesWhatIsNotARegularFile) {

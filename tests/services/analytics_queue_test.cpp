@@ -134,6 +134,27 @@ TEST_F(AnalyticsQueueTest, CollectorDownThenUpDeliversEveryEvent) {
     }
 }
 
+// A page about to be closed sends what is queued at once: a long retry delay
+// after a failure is cut short, for this queue and only when there is something.
+TEST_F(AnalyticsQueueTest, UploadNowCutsARetryDelayShort) {
+    ebtest::Collector collector;
+    collector.start();
+    collector.setDown(ebtest::Collector::Fail::Status500);
+    auto c = config(collector.url());
+    c.retryFirst = c.retryMax = std::chrono::minutes(10);
+    c.http.timeout = 5s;
+    AnalyticsQueue q(c);
+    AnalyticsQueue::uploadNow(); // nothing queued yet: nothing to send
+    q.send("level_start", {{"level", 1}});
+    ASSERT_TRUE(ebtest::waitFor([&] { return collector.attempts() == 1; }));
+    collector.setDown(ebtest::Collector::Fail::None);
+    ASSERT_TRUE(ebtest::waitFor([&] { return q.stats().retryIn > 0ms; }));
+    AnalyticsQueue::uploadNow();
+    ASSERT_TRUE(ebtest::waitFor([&] { return q.stats().queued == 0; }));
+    EXPECT_EQ(collector.eventsById().size(), 1u);
+    EXPECT_EQ(collector.attempts(), 2);
+}
+
 TEST_F(AnalyticsQueueTest, AHangingUploadNeitherDelaysStoringNorLosesEventsAtQuit) {
     ebtest::Collector collector;
     collector.start();
@@ -188,8 +209,7 @@ TEST_F(AnalyticsQueueTest, SettingsChooseWhatIsRecordedAndWhere) {
         Json settings;
         std::string override;
         AnalyticsConsent consent;
-        bool optedOut;
-        const char* env; // EMBERBALL_NO_ANALYTICS, when set
+        std::string optedOutBy;
         AnalyticsResult result;
         bool stored;
         const char* line; // the log line that explains it
@@ -198,26 +218,23 @@ TEST_F(AnalyticsQueueTest, SettingsChooseWhatIsRecordedAndWhere) {
         {{{"analytics", false}, {"analyticsServer", "http://127.0.0.1:1/"}},
          "",
          yes,
-         false,
-         nullptr,
+         "",
          AnalyticsResult::Disabled,
          false,
          "Analytics are off: no events are recorded"},
         {{{"analytics", "no"}},
          "",
          yes,
-         false,
-         nullptr,
+         "",
          AnalyticsResult::Disabled,
          false,
          "Setting \"analytics\" in settings.json must be true or false; analytics are off"},
-        {Json::object(), "", yes, false, nullptr, AnalyticsResult::Ok, true,
+        {Json::object(), "", yes, "", AnalyticsResult::Ok, true,
          "Analytics: no collector set; the events stay on this device"},
         {{{"analyticsServer", "file:///etc/passwd"}},
          "",
          yes,
-         false,
-         nullptr,
+         "",
          AnalyticsResult::Ok,
          true,
          "Setting \"analyticsServer\" in settings.json is not an http or https address; the events stay on "
@@ -225,25 +242,20 @@ TEST_F(AnalyticsQueueTest, SettingsChooseWhatIsRecordedAndWhere) {
         {{{"analyticsServer", "http://127.0.0.1:1/"}},
          "ftp://x/",
          yes,
-         false,
-         nullptr,
+         "",
          AnalyticsResult::Ok,
          true,
          "--analytics-server is not an http or https address; the events stay on this device"},
         // Until the player answers, nothing reaches the disk.
-        {Json::object(), "", AnalyticsConsent::Unasked, false, nullptr, AnalyticsResult::Ok, false,
+        {Json::object(), "", AnalyticsConsent::Unasked, "", AnalyticsResult::Ok, false,
          "Analytics: 1 events of this run are not kept: the player has not been asked yet"},
-        {Json::object(), "", AnalyticsConsent::Refused, false, nullptr, AnalyticsResult::Disabled, false, ""},
-        {Json::object(), "", yes, true, nullptr, AnalyticsResult::Disabled, false,
+        {Json::object(), "", AnalyticsConsent::Refused, "", AnalyticsResult::Disabled, false, ""},
+        {Json::object(), "", yes, "--no-analytics", AnalyticsResult::Disabled, false,
          "Analytics are off for this installation (--no-analytics)"},
-        {Json::object(), "", yes, false, "1", AnalyticsResult::Disabled, false,
-         "Analytics are off for this installation (EMBERBALL_NO_ANALYTICS)"},
-        {Json::object(), "", yes, false, "0", AnalyticsResult::Ok, true, ""},
         {{{"analyticsHeaders", {{"X-Token", "a\r\nHost: elsewhere"}, {"Content-Length", "1"}}}},
          "",
          yes,
-         false,
-         nullptr,
+         "",
          AnalyticsResult::Ok,
          true,
          "Setting \"analyticsHeaders\" in settings.json: header \"X-Token\" is not a header name with a "
@@ -254,18 +266,13 @@ TEST_F(AnalyticsQueueTest, SettingsChooseWhatIsRecordedAndWhere) {
                      std::to_string(static_cast<int>(c.consent)));
         std::error_code ec;
         fs::remove_all(data, ec);
-        if (c.env)
-            ::setenv("EMBERBALL_NO_ANALYTICS", c.env, 1);
-        else
-            ::unsetenv("EMBERBALL_NO_ANALYTICS");
         eb::log::startCapture();
         {
-            auto q = eb::services::makeAnalyticsQueue(c.settings, data, c.override, c.consent, c.optedOut);
+            auto q = eb::services::makeAnalyticsQueue(c.settings, data, c.override, c.consent, c.optedOutBy);
             EXPECT_EQ(q->send("game_start", nullptr), c.result);
-            EXPECT_EQ(q->optedOut(), c.optedOut || (c.env && *c.env == '1'));
+            EXPECT_EQ(q->optedOut(), !c.optedOutBy.empty());
             q->flush();
         }
-        ::unsetenv("EMBERBALL_NO_ANALYTICS");
         if (*c.line) {
             EXPECT_TRUE(eb::log::contains(c.line));
         }

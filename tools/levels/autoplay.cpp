@@ -1,5 +1,6 @@
 #include "tools/levels/autoplay.hpp"
 
+#include "game/hazards/Fever.hpp"
 #include "platform/core/log.hpp"
 #include "platform/physics/physics.hpp"
 
@@ -58,6 +59,7 @@ namespace {
 struct Attempt {
     Outcome outcome = Outcome::Running;
     long long endFrame = 0; // frame of the win or the loss
+    long long burning = 0;  // frames on fire
     eb::Vec3 ball;          // where the ball was last seen
     float progress = -1e9f; // furthest forward the ball got while still above the course
     bool beats(const Attempt& o) const {
@@ -92,6 +94,7 @@ Attempt play(const LevelSetup& base, std::set<long long>& presses, double dt, lo
         if (usePolicy && policyPress(*engine, leaps, f, lastPress)) presses.insert(f);
         if (presses.count(f)) engine->input().pointerPressed = true;
         engine->frame(static_cast<float>(dt));
+        a.burning += FeverActivator::setFeveractive;
         if (auto* b = engine->findWithTag("Player")) {
             a.ball = b->position();
             if (a.ball.y > -1.0f) a.progress = std::max(a.progress, a.ball.x);
@@ -151,6 +154,28 @@ Forgiveness forgiveness(const LevelSetup& setup, const Replay& replay, int trial
     }
     eb::log::setLevel(saved);
     return f;
+}
+
+RunShares runShares(const LevelSetup& setup, const Replay& replay) {
+    eb::LogLevel saved = eb::log::level();
+    eb::log::setLevel(eb::LogLevel::Off);
+    LevelSetup s = setup;
+    s.seed = replay.seed;
+    s.scene = replay.scene;
+    RunShares r;
+    r.length = replay.frames;
+    std::set<long long> none;
+    Attempt idle = play(s, none, replay.dt, replay.frames);
+    r.untouchedLost = idle.outcome == Outcome::Lost;
+    // A ball still alive at the end (held up by a wall, say) survived it all.
+    r.survived = r.untouchedLost ? idle.endFrame : replay.frames;
+    auto presses = replay.presses;
+    Attempt win = play(s, presses, replay.dt, replay.frames);
+    r.exactWins = win.outcome == Outcome::Won;
+    r.played = win.endFrame;
+    r.burning = win.burning;
+    eb::log::setLevel(saved);
+    return r;
 }
 
 std::set<long long> centrePresses(const LevelSetup& setup, std::set<long long> presses, double dt,

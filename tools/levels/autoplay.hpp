@@ -56,5 +56,17 @@ struct Forgiveness {
     double percent() const { return trials ? 100.0 * wins / trials : 0; }
 };
 Forgiveness forgiveness(const LevelSetup& setup, const Replay& replay, int trials, int shift = 2);
+// The curve's other two measures of a winning replay, in frames: how long a
+// ball that is never pressed lives (`survived`, at most the replay's length),
+// and how many frames of the recorded win the ball spends on fire.
+struct RunShares {
+    long long length = 0;              // frames of the replay
+    long long survived = 0;            // untouched
+    long long played = 0, burning = 0; // the win as recorded, up to its end
+    bool untouchedLost = false, exactWins = false;
+    double untouchedPercent() const { return length ? 100.0 * survived / length : 0; }
+    double feverPercent() const { return played ? 100.0 * burning / played : 0; }
+};
+RunShares runShares(const LevelSetup& setup, const Replay& replay);
 // The presses of trial `trial`.
 std::set<long long> shiftedPresses(const std::set<long long>& presses, int trial, int shift);

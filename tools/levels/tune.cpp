@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TuneOptions {
-    std::string autoplay, forgiveness, centre;
+    std::string autoplay, forgiveness, centre, untouched;
     std::string scene, output, dataDir, contentDir;
     bool inPlace = false;
     std::uint64_t seed = 0;
@@ -90,6 +90,20 @@ int runForgiveness(const TuneOptions& o, const fs::path& content) {
     return 0;
 }
 
+int runUntouched(const TuneOptions& o, const fs::path& content) {
+    Replay r;
+    std::string error;
+    if (!readReplay(o.untouched, r, error)) return fail(error, 2);
+    ScratchData data(o.dataDir, "untouched");
+    RunShares s = runShares({content, data.dir, r.seed, r.scene}, r);
+    std::printf("untouched: %s survives %lld of %lld frames (%.1f%%)%s\n", r.scene.c_str(), s.survived,
+                s.length, s.untouchedPercent(), s.untouchedLost ? "" : ", still alive at the end");
+    std::printf("fever: %s burns %lld of %lld frames of the win (%.1f%%)\n", r.scene.c_str(), s.burning,
+                s.played, s.feverPercent());
+    if (!s.exactWins) return fail(o.untouched + " does not win " + r.scene + " as recorded", 1);
+    return 0;
+}
+
 int runAutoplay(const TuneOptions& o, const fs::path& content) {
     if (o.scene.empty()) return fail("--autoplay needs --scene NAME", 2);
     // Found out before the search, not after it: its result would be lost.
@@ -119,6 +133,11 @@ int main(int argc, char** argv) {
                    "move each press of the winning replay FILE to the middle of its window")
         ->type_name("FILE")
         ->group("Modes (one of)");
+    app.add_option("--untouched", o.untouched,
+                   "how long a ball never pressed survives, as a share of the replay FILE, and the "
+                   "share of its win spent in fever")
+        ->type_name("FILE")
+        ->group("Modes (one of)");
     app.add_option("--scene", o.scene, "the level --autoplay plays")->type_name("NAME");
     app.add_option("--seed", o.seed, "random seed of --autoplay")->type_name("N");
     app.add_option("--dt", o.dt, "fixed frame time of --autoplay (1/60)")
@@ -144,11 +163,12 @@ int main(int argc, char** argv) {
         int shown = app.exit(e);
         return shown == 0 ? 0 : 2; // --help, or a bad command line
     }
-    if (o.autoplay.empty() + o.forgiveness.empty() + o.centre.empty() != 2)
-        return fail("give one of --autoplay, --forgiveness or --centre (see --help)", 2);
+    if (o.autoplay.empty() + o.forgiveness.empty() + o.centre.empty() + o.untouched.empty() != 3)
+        return fail("give one of --autoplay, --forgiveness, --centre or --untouched (see --help)", 2);
     GamePaths paths = resolvePaths(o.contentDir, "");
     if (!fs::is_directory(paths.content)) return fail(paths.content.string() + ": no such folder", 2);
     if (!o.centre.empty()) return runCentre(o, paths.content);
     if (!o.forgiveness.empty()) return runForgiveness(o, paths.content);
+    if (!o.untouched.empty()) return runUntouched(o, paths.content);
     return runAutoplay(o, paths.content);
 }

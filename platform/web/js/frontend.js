@@ -51,6 +51,10 @@ mergeInto(LibraryManager.library, {
       var p = EbPage.toCanvas(clientX, clientY);
       Module['_eb_web_page_press'](p[0], p[1]);
     },
+    // Game controllers in the standard layout, button by button: what the
+    // desktop's pads do (A presses, B and Back go back, Start pauses, the D-pad moves).
+    pads: {},
+    padKeys: {0: 'press', 1: 27, 8: 27, 9: 0x40000048, 12: 0x40000052, 13: 0x40000051, 14: 0x40000050, 15: 0x4000004f},
     // A phone plays fullscreen and in landscape, where the browser lets a page ask.
     fullscreenOnce: function () {
       if (EbPage.askedFullscreen) return;
@@ -108,6 +112,25 @@ mergeInto(LibraryManager.library, {
       Module['_eb_web_page_hidden'](document.hidden ? 1 : 0);
     });
     if (document.hidden) Module['_eb_web_page_hidden'](1);
+  },
+
+  eb_web_page_poll_pads__deps: ['$EbPage'],
+  eb_web_page_poll_pads: function () {
+    if (!navigator.getGamepads) return;
+    var pads = navigator.getGamepads();
+    for (var i = 0; i < pads.length; ++i) {
+      var pad = pads[i];
+      if (!pad || pad.mapping !== 'standard') continue;
+      var was = EbPage.pads[pad.index] || [];
+      var now = pad.buttons.map(function (b) { return b.pressed; });
+      for (var b = 0; b < now.length; ++b) {
+        if (!now[b] || was[b]) continue;
+        var key = EbPage.padKeys[b];
+        if (key === 'press') Module['_eb_web_page_press'](-1, -1);
+        else if (key) Module['_eb_web_page_key'](key);
+      }
+      EbPage.pads[pad.index] = now;
+    }
   },
 
   eb_web_page_open_link: function (url) {

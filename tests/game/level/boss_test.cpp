@@ -3,11 +3,15 @@
 #include "game/core/names.hpp"
 #include "game/hazards/DestroyByContact.hpp"
 #include "game/hazards/Fever.hpp"
+#include "game/hazards/Spawner.hpp"
 #include "game/level/Boss.hpp"
 #include "game/level/DeathConfetti.hpp"
+#include "platform/render/components.hpp"
 #include "platform/scene/facilities.hpp"
+#include "platform/ui/components.hpp"
 #include "tests/support/game_fixtures.hpp"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using eb::Json;
@@ -317,4 +321,105 @@ TEST_F(TimedScenes, AtHalfSecondFramesTheBossExplodesOnTheTwentieth) {
     EXPECT_EQ(exploded, 20);
     death->update();
     EXPECT_EQ(h.logCount("Boss Has Exploded"), 1);
+}
+
+namespace {
+struct WorldBoss {
+    const char* level;
+    const char* name;
+    const char* model;
+    std::vector<std::string> attacks;
+};
+
+// Where each attack of the boss is after `seconds` of an untouched run.
+std::vector<std::pair<std::string, eb::Vec3>> attacksAfter(const WorldBoss& b, float seconds) {
+    Harness h(ebtest::ContentFolder::game(), {}, 7);
+    EXPECT_TRUE(h.loadNamed(b.level)) << h.logText();
+    h.seconds(seconds);
+    std::vector<std::pair<std::string, eb::Vec3>> seen;
+    for (auto* o : h.engine().findAllWithTag("Enemy"))
+        for (auto& a : b.attacks)
+            if (o->name().starts_with(a)) seen.push_back({o->name(), o->position()});
+    return seen;
+}
+} // namespace
+
+TEST(WorldBosses, EachHasItsOwnNameLookAndAttacksThatReplayExactly) {
+    const WorldBoss bosses[] = {
+        {"Level 10", "THE MOLTEN GOLEM", "BossGolem", {"GolemBoulder", "GolemBoulderBig"}},
+        {"Level 20", "THE FROST WYRM", "BossWyrm", {"FrostShard", "FrostSpire"}},
+        {"Level 30", "THE MIRE HULK", "BossHulk", {"AcidPool", "AcidWave"}},
+    };
+    for (const auto& b : bosses) {
+        SCOPED_TRACE(b.level);
+        std::ifstream in(ebtest::gameContentDir() / "scenes" / (std::string(b.level) + ".json"));
+        Json scene = Json::parse(in);
+        std::string model;
+        for (auto& o : scene["objects"])
+            if (o.value("name", "") == "Boss") model = o.value("template", "");
+        EXPECT_EQ(model, b.model);
+
+        Harness h(ebtest::ContentFolder::game());
+        ASSERT_TRUE(h.loadNamed(b.level)) << h.logText();
+        h.frames(1);
+        auto* title = h.findPath("/UI/BossBanner/Title");
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->get<eb::Text>()->text, b.name);
+        auto* launcher = h.findPath("/Boss/Launcher");
+        ASSERT_TRUE(launcher && launcher->get<Spawner>());
+        std::vector<std::string> kinds;
+        for (auto& t : launcher->get<Spawner>()->enemies)
+            kinds.push_back(t.name);
+        EXPECT_EQ(kinds, b.attacks);
+        EXPECT_TRUE(h.findAll("Spawners").size() == 1 && h.findAny("Spawners")->children().empty())
+            << "the boss alone is the hazard";
+
+        // The attacks draw from the run's random stream: the same seed, the same attacks.
+        auto first = attacksAfter(b, 9), again = attacksAfter(b, 9);
+        EXPECT_GE(first.size(), 2u);
+        EXPECT_EQ(first, again);
+    }
+}
+
+TEST(FallingShardTest, FallsToItsRestAndItsShadowWaitsOnTheFloorFromTheStart) {
+    Harness h;
+    Json shard = fx::object("Shard", {{{"type", "FallingShard"}, {"fallSpeed", 8}, {"restY", 0.5}}},
+                            {{"position", {3, 8.5, 0}}, {"children", {fx::object("Shadow")}}});
+    ASSERT_TRUE(h.load(fx::scene({shard})));
+    h.frames(1, kStep);
+    auto* s = h.find("Shard");
+    auto* shadow = h.find("Shadow");
+    EXPECT_NEAR(shadow->position().y, 0.02f, 1e-4);
+    EXPECT_LT(shadow->localScale().x, 0.5f) << "far above: a small shadow";
+    h.frames(16, kStep);
+    EXPECT_FLOAT_EQ(s->position().y, 8.5f - 8 * 16 * kStep);
+    h.frames(16, kStep);
+    EXPECT_FLOAT_EQ(s->position().y, 0.5f) << "it stops on the floor";
+    EXPECT_NEAR(shadow->position().y, 0.02f, 1e-4);
+    EXPECT_FLOAT_EQ(shadow->localScale().x, 1.0f);
+}
+
+TEST_F(BossHealthTest, TheBossFlashesOnEveryHitAndFallsOnTheKillingBlowAtOnce) {
+    Json boss =
+        fx::object("Boss", {{{"type", "BossFlinch"}, {"model", "/Boss/Model"}}}, {{"position", {0, 4, 0}}});
+    boss["children"] = Json::array(
+        {fx::object("Model", {{{"type", "Mesh"}, {"color", "#203040"}, {"emission", "#102030"}}})});
+    loadBoss({{"reaction", "/Boss"}, {"secToWait", 5}}, Json::array({boss}));
+    auto* flinch = h.get<BossFlinch>("Boss");
+    auto* mesh = h.get<eb::Mesh>("Model");
+    ASSERT_TRUE(flinch && mesh) << h.logText();
+    const eb::Color rest = mesh->emission;
+    hit(1);
+    EXPECT_EQ(mesh->emission, (eb::Color{1, 1, 1, 1}));
+    h.frames(8, kStep);
+    EXPECT_EQ(mesh->emission, rest) << "the flash passes";
+    EXPECT_EQ(h.find("Model")->localRotation(), eb::Quat::identity()) << "and the stagger with it";
+    hit(10);
+    EXPECT_FALSE(flinch->falling());
+    hit(1);
+    EXPECT_TRUE(flinch->falling()) << "on the frame of the killing blow";
+    ASSERT_FALSE(h.engine().device().haptics.empty());
+    EXPECT_EQ(h.engine().device().haptics.back(), eb::HapticImpact::Heavy);
+    h.frames(8, kStep);
+    EXPECT_LT(h.find("Boss")->position().y, 4.0f);
 }
