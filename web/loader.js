@@ -100,18 +100,32 @@
       if (d.type === 'cache-all') console.log('Offline copy ' + d.result + ' (build ' + d.build + ')');
     });
     // Once a worker is active every navigation goes through it and gets the
-    // headers: one reload (two at most, should the browser bypass it once).
-    var tries = Number(sessionStorage.getItem('eb-isolation-reloads') || 0);
-    if (!needsWorker) sessionStorage.removeItem('eb-isolation-reloads');
-    else if (tries < 2) {
+    // headers: one reload (two at most within a minute, should the browser
+    // bypass it once; counted where a new browsing context still sees it).
+    var key = 'eb-isolation-reloads';
+    var tries = 0;
+    try {
+      var last = JSON.parse(localStorage.getItem(key) || 'null');
+      if (last && Date.now() - last.at < 60000) tries = last.n;
+      if (!needsWorker) localStorage.removeItem(key);
+    } catch (e) {
+      tries = 2; // no storage to count in: no reloads
+    }
+    if (needsWorker && tries < 2) {
       ready = new Promise(function (resolve) {
         giveUp = resolve;
       });
       status('Preparing the game…');
-      navigator.serviceWorker.ready.then(function () {
-        sessionStorage.setItem('eb-isolation-reloads', String(tries + 1));
+      var again = function () {
+        localStorage.setItem(key, JSON.stringify({ n: tries + 1, at: Date.now() }));
         location.reload();
-      });
+      };
+      if (navigator.serviceWorker.controller) again();
+      else navigator.serviceWorker.ready.then(again);
+      // Never stuck here: the game starts as it can.
+      setTimeout(function () {
+        giveUp();
+      }, 15000);
     }
   }
   if (needsWorker && !worker) console.warn('The page is not cross-origin isolated and has no service worker');
@@ -252,6 +266,9 @@
 
   ready
     .then(function () {
+      // The game's threads share memory, which a page gets only when isolated.
+      if (typeof SharedArrayBuffer === 'undefined')
+        throw new Error('this page is not cross-origin isolated, which the game needs (see the README on hosting)');
       return fetch('content.json').then(function (r) {
         if (!r.ok) throw new Error('content.json: HTTP ' + r.status);
         return r.json();
