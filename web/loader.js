@@ -97,7 +97,9 @@
     );
     navigator.serviceWorker.addEventListener('message', function (event) {
       var d = event.data || {};
-      if (d.type === 'cache-all') console.log('Offline copy ' + d.result + ' (build ' + d.build + ')');
+      if (d.type !== 'cache-all') return;
+      console.log('Offline copy ' + d.result + ' (build ' + d.build + ')');
+      copied();
     });
     // Once a worker is active every navigation goes through it and gets the
     // headers: one reload (two at most within a minute, should the browser
@@ -236,12 +238,22 @@
   var later = [];
   var background = function () {
     var next = later.shift();
-    if (!next) {
-      if (worker && navigator.serviceWorker.controller)
-        navigator.serviceWorker.controller.postMessage({ type: 'cache-all' });
-      return;
-    }
-    load(next).then(background);
+    if (next) load(next).then(background);
+  };
+  // The offline copy first: what the game started with is in the HTTP cache
+  // by now, and the later packages then come from the copy, fetched once.
+  var copied = function () {};
+  var offlineCopy = function () {
+    var controller = worker && navigator.serviceWorker.controller;
+    if (!controller) return background();
+    var once = false;
+    copied = function () {
+      if (once) return;
+      once = true;
+      background();
+    };
+    setTimeout(copied, 30000); // a worker that never answers holds nothing up
+    controller.postMessage({ type: 'cache-all' });
   };
   content.need = function (path) {
     var name = E.files && E.files[String(path).replace(/^\/?content\//, '')];
@@ -256,7 +268,7 @@
     if (started) return;
     mark('first-frame');
     done();
-    setTimeout(background, 0);
+    setTimeout(offlineCopy, 0);
   };
   var pageFailed = E.failed;
   E.failed = function (message) {
