@@ -97,21 +97,37 @@
     );
     navigator.serviceWorker.addEventListener('message', function (event) {
       var d = event.data || {};
-      if (d.type === 'cache-all') console.log('Offline copy ' + d.result + ' (build ' + d.build + ')');
+      if (d.type !== 'cache-all') return;
+      console.log('Offline copy ' + d.result + ' (build ' + d.build + ')');
+      copied();
     });
     // Once a worker is active every navigation goes through it and gets the
-    // headers: one reload (two at most, should the browser bypass it once).
-    var tries = Number(sessionStorage.getItem('eb-isolation-reloads') || 0);
-    if (!needsWorker) sessionStorage.removeItem('eb-isolation-reloads');
-    else if (tries < 2) {
+    // headers: one reload (two at most within a minute, should the browser
+    // bypass it once; counted where a new browsing context still sees it).
+    var key = 'eb-isolation-reloads';
+    var tries = 0;
+    try {
+      var last = JSON.parse(localStorage.getItem(key) || 'null');
+      if (last && Date.now() - last.at < 60000) tries = last.n;
+      if (!needsWorker) localStorage.removeItem(key);
+    } catch (e) {
+      tries = 2; // no storage to count in: no reloads
+    }
+    if (needsWorker && tries < 2) {
       ready = new Promise(function (resolve) {
         giveUp = resolve;
       });
       status('Preparing the game…');
-      navigator.serviceWorker.ready.then(function () {
-        sessionStorage.setItem('eb-isolation-reloads', String(tries + 1));
+      var again = function () {
+        localStorage.setItem(key, JSON.stringify({ n: tries + 1, at: Date.now() }));
         location.reload();
-      });
+      };
+      if (navigator.serviceWorker.controller) again();
+      else navigator.serviceWorker.ready.then(again);
+      // Never stuck here: the game starts as it can.
+      setTimeout(function () {
+        giveUp();
+      }, 15000);
     }
   }
   if (needsWorker && !worker) console.warn('The page is not cross-origin isolated and has no service worker');
@@ -222,12 +238,22 @@
   var later = [];
   var background = function () {
     var next = later.shift();
-    if (!next) {
-      if (worker && navigator.serviceWorker.controller)
-        navigator.serviceWorker.controller.postMessage({ type: 'cache-all' });
-      return;
-    }
-    load(next).then(background);
+    if (next) load(next).then(background);
+  };
+  // The offline copy first: what the game started with is in the HTTP cache
+  // by now, and the later packages then come from the copy, fetched once.
+  var copied = function () {};
+  var offlineCopy = function () {
+    var controller = worker && navigator.serviceWorker.controller;
+    if (!controller) return background();
+    var once = false;
+    copied = function () {
+      if (once) return;
+      once = true;
+      background();
+    };
+    setTimeout(copied, 30000); // a worker that never answers holds nothing up
+    controller.postMessage({ type: 'cache-all' });
   };
   content.need = function (path) {
     var name = E.files && E.files[String(path).replace(/^\/?content\//, '')];
@@ -242,7 +268,7 @@
     if (started) return;
     mark('first-frame');
     done();
-    setTimeout(background, 0);
+    setTimeout(offlineCopy, 0);
   };
   var pageFailed = E.failed;
   E.failed = function (message) {
@@ -252,6 +278,9 @@
 
   ready
     .then(function () {
+      // The game's threads share memory, which a page gets only when isolated.
+      if (typeof SharedArrayBuffer === 'undefined')
+        throw new Error('this page is not cross-origin isolated, which the game needs (see the README on hosting)');
       return fetch('content.json').then(function (r) {
         if (!r.ok) throw new Error('content.json: HTTP ' + r.status);
         return r.json();
