@@ -85,7 +85,8 @@ TEST(Contrast, EveryWorldsEnemiesPickupsAndLaneStandOut) {
         std::vector<std::pair<std::string, std::string>> standing; // what, colour
         for (auto& [kind, tmpl] : w.at("enemies").items())
             standing.push_back({kind + " (" + tmpl.get<std::string>() + ")", meshColour(tmpl, "Body")});
-        standing.push_back({"gem ring", meshColour("GemRing", "Ring")});
+        const std::string ring = w.value("ring", "GemRing");
+        standing.push_back({"gem ring (" + ring + ")", meshColour(ring, "Ring")});
         for (auto& [what, colour] : standing) {
             need(what, colour, lane, "lane");
             need(what, colour, hazard, "hazard");

@@ -103,12 +103,15 @@ TEST(LevelCourse, PlacesPickupsOnTheFloorUnderThemAndMovingFloorsAsOne) {
 }
 
 // A world's skirt hangs under both edges of every floor, the far side turned
-// round, and rides with a floor that moves; its crate replaces the plain one.
+// round, and rides with a floor that moves; its crate and gem ring replace the
+// plain ones.
 TEST(LevelCourse, HangsTheWorldsSkirtUnderEveryEdgeAndUsesItsCrate) {
     auto src = sources(R"({"world": 1, "next": "Level 4", "time": 10,
-        "floors": [[-6, 114], {"from": 114, "to": 122, "move": [0, 1, 0], "period": 3}], "crates": [50]})");
+        "floors": [[-6, 114], {"from": 114, "to": 122, "move": [0, 1, 0], "period": 3}], "crates": [50],
+        "rings": [[60, 2]]})");
     src.worlds["1"]["skirt"] = OJson::parse(R"({"template": "Icicles", "every": 30})");
     src.worlds["1"]["crate"] = "IceCrate";
+    src.worlds["1"]["ring"] = "IceRing";
     OJson scene;
     std::string error;
     ASSERT_TRUE(levels::buildLevel(src, "Level 3", scene, error)) << error;
@@ -125,6 +128,7 @@ TEST(LevelCourse, HangsTheWorldsSkirtUnderEveryEdgeAndUsesItsCrate) {
     ASSERT_EQ(moving.size(), 5u); // slab, trims, one piece a side
     EXPECT_EQ(moving[3]["position"], OJson::parse("[0, -1, 2.05]"));
     EXPECT_EQ(find(objs, "Breakables")->at("children")[0]["template"], "IceCrate");
+    EXPECT_EQ(find(objs, "Rewards")->at("children")[0]["template"], "IceRing");
 
     src.worlds["1"]["skirt"] = OJson::parse(R"({"every": 30})");
     EXPECT_FALSE(levels::buildLevel(src, "Level 3", scene, error));

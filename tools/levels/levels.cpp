@@ -215,7 +215,7 @@ OJson templated(const std::string& tmpl, const std::string& name, OJson position
 
 struct Theme {
     std::string floor, trim;
-    std::string crate = "Crate";
+    std::string crate = "Crate", ring = "GemRing";
     // Hung under both edges of every floor, `every` apart: the world's silhouette.
     std::string skirt;
     double skirtEvery = 4;
@@ -229,6 +229,7 @@ Theme readTheme(const OJson& w, const std::string& where) {
     t.floor = text(w.value("floor", OJson()), where + ".floor");
     t.trim = text(w.value("trim", OJson()), where + ".trim");
     if (auto* v = opt(w, "crate")) t.crate = text(*v, where + ".crate");
+    if (auto* v = opt(w, "ring")) t.ring = text(*v, where + ".ring");
     if (auto* s = opt(w, "skirt")) {
         if (!s->is_object()) fail(where + ".skirt: expected {\"template\": ..., \"every\": ...}");
         t.skirt = text(s->value("template", OJson()), where + ".skirt.template");
@@ -655,7 +656,7 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
                     fail(where + ": expected [x, height] or [x, height, z]");
                 double x = coordinate(r[0], where), h = coordinate(r[1], where);
                 double z = r.size() == 3 ? coordinate(r[2], where) : 0;
-                rewards["children"].push_back(templated("GemRing", "Ring " + std::to_string(++c.rings),
+                rewards["children"].push_back(templated(th.ring, "Ring " + std::to_string(++c.rings),
                                                         vec(x, groundAt(floors, x) + h, z)));
             }
         }
