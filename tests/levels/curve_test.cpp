@@ -55,7 +55,7 @@ const CurveRow kCurve[] = {
     {27, "fever burns 42 % of the win"},
     {28, "fever burns 48 % of the win"},
     {29, "fever burns 60 % of the win"},
-    {30, "fever burns 50 % of the win"},
+    {30, nullptr},
     {31, "fever burns 47 % of the win"},
     {32, "fever burns 45 % of the win"},
     {33, "fever burns 50 % of the win"},
