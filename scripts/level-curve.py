@@ -93,8 +93,8 @@ def svg(rows):
         lo, hi = max(0, prev["forgiveness"] - 15), min(100, prev["forgiveness"] + 15)
         out.append('<line x1="%.1f" x2="%.1f" y1="%.1f" y2="%.1f" stroke="#ffffff" stroke-opacity="0.35" '
                    'stroke-width="5"/>' % (x(r["n"]), x(r["n"]), y(hi), y(lo)))
-    out.append('<line x1="%d" x2="%d" y1="%.1f" y2="%.1f" stroke="#ffd166" stroke-dasharray="2 4"/>'
-               % (left, w - 20, y(95), y(95)))
+    out.append('<line x1="%.1f" x2="%d" y1="%.1f" y2="%.1f" stroke="#ffd166" stroke-dasharray="2 4"/>'
+               % (x(3.5), w - 20, y(95), y(95)))
     for world in range(1, 5):
         pts = [r for r in rows if r["world"] == world]
         if not pts:

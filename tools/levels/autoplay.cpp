@@ -60,6 +60,7 @@ struct Attempt {
     Outcome outcome = Outcome::Running;
     long long endFrame = 0; // frame of the win or the loss
     long long burning = 0;  // frames on fire
+    long long above = 0;    // last frame the ball was above the course
     eb::Vec3 ball;          // where the ball was last seen
     float progress = -1e9f; // furthest forward the ball got while still above the course
     bool beats(const Attempt& o) const {
@@ -97,7 +98,10 @@ Attempt play(const LevelSetup& base, std::set<long long>& presses, double dt, lo
         a.burning += FeverActivator::setFeveractive;
         if (auto* b = engine->findWithTag("Player")) {
             a.ball = b->position();
-            if (a.ball.y > -1.0f) a.progress = std::max(a.progress, a.ball.x);
+            if (a.ball.y > -1.0f) {
+                a.progress = std::max(a.progress, a.ball.x);
+                a.above = f;
+            }
         }
         Outcome o = session->outcome();
         if (o != Outcome::Running) {
@@ -265,10 +269,13 @@ AutoplayResult autoplay(const LevelSetup& setup, double dt, long long maxFrames)
     for (int round = 0; round < 200 && best.outcome == Outcome::Lost; ++round) {
         Attempt pick = best;
         long long pickFrame = -1;
+        // A ball on fire that falls lives on in the lava until the fire is
+        // out: the mistake is before the fall, not before the game over.
+        const long long death = std::min(best.endFrame, best.above + 1);
         // Look further back when no press just before the death helps.
         for (double window : {1.0, 2.5, 5.0}) {
-            long long from = std::max(1LL, best.endFrame - static_cast<long long>(window / dt));
-            for (long long f = best.endFrame - 1; f >= from; f -= 2) {
+            long long from = std::max(1LL, death - static_cast<long long>(window / dt));
+            for (long long f = death - 1; f >= from; f -= 2) {
                 if (presses.count(f)) continue;
                 auto trial = presses;
                 trial.insert(f);
@@ -285,10 +292,10 @@ AutoplayResult autoplay(const LevelSetup& setup, double dt, long long maxFrames)
         long long pickSecond = -1;
         if (pickFrame < 0) {
             // Some leaps need both jumps: try pairs a double jump apart.
-            long long from = std::max(1LL, best.endFrame - static_cast<long long>(3.0 / dt));
-            for (long long f = best.endFrame - 1; f >= from && pick.outcome == Outcome::Lost; f -= 3)
+            long long from = std::max(1LL, death - static_cast<long long>(3.0 / dt));
+            for (long long f = death - 1; f >= from && pick.outcome == Outcome::Lost; f -= 3)
                 for (long long gap : {10, 16, 22, 28}) {
-                    if (presses.count(f) || presses.count(f + gap) || f + gap >= best.endFrame) continue;
+                    if (presses.count(f) || presses.count(f + gap) || f + gap >= death) continue;
                     auto trial = presses;
                     trial.insert(f);
                     trial.insert(f + gap);
