@@ -14,8 +14,9 @@ void ParticleEmitter::stop() {
 }
 void Mesh::onEnable() {
     checkChoice(*this, "Mesh", "mesh", mesh,
-                {"box", "cube", "sphere", "cylinder", "capsule", "plane", "cone", "torus"});
-    checkChoice(*this, "Mesh", "shading", shading, {"smooth", "flat", "unlit"});
+                {"box", "cube", "sphere", "cylinder", "capsule", "plane", "cone", "torus", "surface"});
+    checkChoice(*this, "Mesh", "shading", shading,
+                {"smooth", "flat", "unlit", "lava", "water", "acid", "magma"});
 }
 
 void ParticleEmitter::onEnable() {

@@ -15,11 +15,11 @@ namespace eb {
 
 class Mesh : public Component {
 public:
-    std::string mesh = "box"; // box, sphere, cylinder, capsule, plane, cone, torus
+    std::string mesh = "box"; // box, sphere, cylinder, capsule, plane, cone, torus, surface
     Color color{1, 1, 1, 1};
     Color emission{0, 0, 0, 1};
     bool visible = true;
-    std::string shading = "smooth"; // smooth, flat, unlit
+    std::string shading = "smooth"; // smooth, flat, unlit; liquids: lava, water, acid, magma
     void onEnable() override;
     static void reflect(TypeBuilder<Mesh>& t);
 };

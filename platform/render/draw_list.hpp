@@ -15,14 +15,20 @@ namespace eb {
 // Built-in meshes, all centred on the origin:
 // box 1x1x1; sphere diameter 1; cylinder and capsule diameter 1, height 2;
 // plane 1x1 in XZ facing +Y; cone base diameter 1 at y=-0.5, tip at y=+0.5;
-// torus in XZ, ring radius 0.5, tube radius 0.15.
-enum class MeshKind : std::uint8_t { Box, Sphere, Cylinder, Capsule, Plane, Cone, Torus, Count };
+// torus in XZ, ring radius 0.5, tube radius 0.15; surface: the plane as a fine
+// grid, for liquids whose waves are moved per vertex.
+enum class MeshKind : std::uint8_t { Box, Sphere, Cylinder, Capsule, Plane, Cone, Torus, Surface, Count };
 inline constexpr int kMeshKindCount = static_cast<int>(MeshKind::Count);
 
 enum class Shading : std::uint8_t {
     Lambert, // smooth normals
     Flat,    // one normal per face, the faceted look
     Unlit,   // colour as given (glows, markers)
+    // Liquids: waves, sheen and glow of their own, moving with DrawList::time.
+    Lava,
+    Water,
+    Acid,
+    Magma,
 };
 
 struct MeshInstance {
@@ -119,6 +125,7 @@ struct DrawList {
     std::vector<MeshInstance> meshes;
     std::vector<Particle> particles;
     std::vector<UiElement> ui; // painter's order: later on top
+    float time = 0;            // seconds; what moves liquid surfaces
 
     void clear() {
         meshes.clear();

@@ -122,6 +122,23 @@ MeshData buildMesh(MeshKind kind, int detail) {
                          {{-0.5f, 0, 0.5f}, {0, 1, 0}}};
         mesh.indices = {0, 1, 2, 0, 2, 3};
         break;
+    case MeshKind::Surface: {
+        // Waves are worked out per vertex: cells a couple of world units wide on
+        // a level's liquid. The coarser levels are never picked (flat: one level).
+        const int cols = 160 >> detail, rows = 48 >> detail;
+        for (int r = 0; r <= rows; ++r)
+            for (int c = 0; c <= cols; ++c)
+                mesh.vertices.push_back({{static_cast<float>(c) / static_cast<float>(cols) - 0.5f, 0,
+                                          static_cast<float>(r) / static_cast<float>(rows) - 0.5f},
+                                         {0, 1, 0}});
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                auto at = [&](int rr, int cc) { return static_cast<std::uint16_t>(rr * (cols + 1) + cc); };
+                mesh.indices.insert(mesh.indices.end(), {at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r, c),
+                                                         at(r + 1, c + 1), at(r + 1, c)});
+            }
+        break;
+    }
     case MeshKind::Cone: {
         // Side normals lean up by the slope: height 1, radius 0.5.
         Vec3 n = (Vec3{1, 0.5f, 0}).normalized();
@@ -158,7 +175,8 @@ MeshData faceted(const MeshData& mesh) {
 }
 
 bool alreadyFaceted(MeshKind kind) {
-    return kind == MeshKind::Box || kind == MeshKind::Plane;
+    // A surface's normals come from its waves, never from facets.
+    return kind == MeshKind::Box || kind == MeshKind::Plane || kind == MeshKind::Surface;
 }
 
 float meshBoundingRadius(MeshKind kind) {
@@ -172,6 +190,7 @@ float meshBoundingRadius(MeshKind kind) {
     case MeshKind::Capsule:
         return 1.0f;
     case MeshKind::Plane:
+    case MeshKind::Surface:
         return 0.7072f;
     case MeshKind::Cone:
         return 0.7072f;

@@ -118,7 +118,8 @@ void uniform(GLint at, const Mat4& m) {
 // Uniform locations, looked up once when the program is linked.
 struct MeshProgram {
     GLuint prog = 0;
-    GLint viewProj, toLight, lightColor, ambientSky, ambientGround, cameraPos, cameraForward, fogColor, fog;
+    GLint viewProj, toLight, lightColor, ambientSky, ambientGround, cameraPos, cameraForward, fogColor, fog,
+        time;
     void locate() {
         auto at = [&](const char* name) { return gl::GetUniformLocation(prog, name); };
         viewProj = at("uViewProj");
@@ -130,6 +131,7 @@ struct MeshProgram {
         cameraForward = at("uCameraForward");
         fogColor = at("uFogColor");
         fog = at("uFog");
+        time = at("uTime");
     }
 };
 
@@ -233,7 +235,8 @@ void pushColor(std::vector<float>& out, Color c) {
 struct Renderer::Impl {
     bool ready = false;
     bool software = false;
-    MeshProgram mesh;
+    MeshProgram mesh, liquid; // liquid: the surface mesh's waves
+    bool liquidSet = false;   // liquid has this frame's uniforms
     SkyProgram sky;
     GLuint particleProg = 0;
     // Plain quads, and the radial fills: only those work out an angle per pixel.
@@ -289,7 +292,7 @@ struct Renderer::Impl {
     void drawUi(const DrawList& list, int width, int height);
     GLuint pictureTexture(const Picture& pic, bool minified);
     TextCache& textFor(const std::string& font);
-    void meshUniforms(const DrawList& list, const Mat4& viewProj);
+    void meshUniforms(const MeshProgram& m, const DrawList& list, const Mat4& viewProj);
     void purgePictures();
 };
 
@@ -300,7 +303,10 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
     }
     software = gl::softwareRenderer();
     mesh.prog = link(programCache, gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
-    sky.prog = mesh.prog ? link(programCache, gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
+    liquid.prog = mesh.prog ? link(programCache, gles, shaders::kMeshVertex, shaders::kMeshFragment, error,
+                                   "#define LIQUID 1\n")
+                            : 0;
+    sky.prog = liquid.prog ? link(programCache, gles, shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
     particleProg =
         sky.prog ? link(programCache, gles, shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
     uiProg[0] = particleProg ? link(programCache, gles, shaders::kUiVertex, shaders::kUiFragment, error) : 0;
@@ -317,6 +323,7 @@ bool Renderer::Impl::init(bool gles, std::string& error) {
     // brings it back.
     if (gl::ReleaseShaderCompiler) gl::ReleaseShaderCompiler();
     mesh.locate();
+    liquid.locate();
     sky.locate();
     particleViewProj = gl::GetUniformLocation(particleProg, "uViewProj");
     particlePixels = gl::GetUniformLocation(particleProg, "uPixelsPerUnit");
@@ -417,9 +424,10 @@ void Renderer::Impl::shutdown() {
     for (GLuint* b : {&meshInstances, &particleInstances, &uiInstances, &uiQuad})
         gl::DeleteBuffers(1, b);
     gl::DeleteTextures(1, &white);
-    for (GLuint p : {mesh.prog, sky.prog, particleProg, uiProg[0], uiProg[1]})
+    for (GLuint p : {mesh.prog, liquid.prog, sky.prog, particleProg, uiProg[0], uiProg[1]})
         if (p) gl::DeleteProgram(p);
     mesh = {};
+    liquid = {};
     sky = {};
     particleProg = 0;
     uiProg = {};
@@ -456,11 +464,10 @@ void Renderer::Impl::drawSky(const DrawList& list, float aspect) {
 }
 
 // The frame's uniforms, once, before either pass.
-void Renderer::Impl::meshUniforms(const DrawList& list, const Mat4& viewProj) {
+void Renderer::Impl::meshUniforms(const MeshProgram& m, const DrawList& list, const Mat4& viewProj) {
     const Lighting& l = list.lighting;
     auto sq = [](Color c, float s) { return Color{c.r * c.r * s, c.g * c.g * s, c.b * c.b * s, 1}; };
     float span = std::max(list.fog.end - list.fog.start, 1e-3f);
-    const MeshProgram& m = mesh;
     gl::UseProgram(m.prog);
     uniform(m.viewProj, viewProj);
     uniform(m.toLight, -l.direction.normalized());
@@ -471,6 +478,8 @@ void Renderer::Impl::meshUniforms(const DrawList& list, const Mat4& viewProj) {
     uniform(m.cameraForward, (list.camera.rotation * Vec3{0, 0, 1}));
     uniform(m.fogColor, list.fog.color);
     gl::Uniform3f(m.fog, list.fog.start, 1.0f / span, list.fog.enabled ? 1.0f : 0.0f);
+    // Wrapped well inside float precision; every wave's period divides it.
+    gl::Uniform1f(m.time, static_cast<float>(std::fmod(static_cast<double>(list.time), 628.3185307179586)));
 }
 
 namespace {
@@ -516,7 +525,8 @@ float maxAxisScale(const Mat4& m) {
 // Finer meshes only where the silhouette would show their edges: the chord
 // error stays under about a pixel.
 int detailFor(MeshKind kind, float screenRadius) {
-    if (kind == MeshKind::Box || kind == MeshKind::Plane) return 0; // flat sides: one level
+    if (kind == MeshKind::Box || kind == MeshKind::Plane || kind == MeshKind::Surface)
+        return 0; // flat sides: one level
     return screenRadius > 50 ? 0 : screenRadius > 14 ? 1 : 2;
 }
 
@@ -582,10 +592,12 @@ void Renderer::Impl::prepareMeshes(const DrawList& list, float aspect, int heigh
 
 void Renderer::Impl::drawMeshPass(const DrawList& list, const Mat4& viewProj, bool opaque) {
     if (runs.empty()) return;
-    if (opaque)
-        meshUniforms(list, viewProj);
-    else
+    if (opaque) {
+        meshUniforms(mesh, list, viewProj);
+        liquidSet = false;
+    } else {
         gl::UseProgram(mesh.prog);
+    }
     gl::Enable(GL_DEPTH_TEST);
     gl::Enable(GL_CULL_FACE);
     if (opaque) {
@@ -596,8 +608,21 @@ void Renderer::Impl::drawMeshPass(const DrawList& list, const Mat4& viewProj, bo
         gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl::DepthMask(GL_FALSE);
     }
+    // Surfaces are never faceted and have one detail level.
+    constexpr int kSurfaceBatch = static_cast<int>(MeshKind::Surface) * kMeshDetailLevels;
+    GLuint current = mesh.prog;
     for (const Run& run : runs) {
         if (order[run.first].opaque != opaque) continue;
+        GLuint want = run.batch == kSurfaceBatch ? liquid.prog : mesh.prog;
+        if (want != current) {
+            if (want == liquid.prog && !liquidSet) {
+                meshUniforms(liquid, list, viewProj);
+                liquidSet = true;
+            } else {
+                gl::UseProgram(want);
+            }
+            current = want;
+        }
         const GpuMesh& gm = meshes[run.batch];
         gl::BindVertexArray(gm.vao);
         instanceAttribs(meshInstances, 2, 6, 4, kMeshFloats, run.first * kMeshFloats * sizeof(float));

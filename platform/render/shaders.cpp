@@ -8,6 +8,8 @@ std::string withVersion(bool gles, const char* body, const char* shared) {
            "precision highp float;\nprecision highp int;\n" + shared + body;
 }
 
+// Linked twice: with LIQUID defined for the surface mesh alone, so the rest
+// pay nothing for waves.
 // Lighting is done on squared colours (gamma 2), which keeps the falloff soft
 // and costs next to nothing. It depends only on the normal, so it is worked
 // out per vertex; flat shading comes from faceted geometry (a normal per
@@ -29,22 +31,89 @@ uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
+uniform float uTime;
 out vec3 vLit;
 out float vDepth;
 flat out float vAlpha;
+#ifdef LIQUID
+// A travelling wave: height, and its slope along x and z.
+vec3 wave(vec2 p, vec2 k, float phase, float amp) {
+    float a = dot(k, p) + phase;
+    return amp * vec3(sin(a), k * cos(a));
+}
+// Liquids: a height field moved by time, lit by its own slopes, with a sheen
+// towards the sun and a glow where each one runs hottest (0 lava, 1 water,
+// 2 acid, 3 magma). Every speed is a multiple of 0.01, so the wrapped clock
+// never jumps.
+vec3 liquid(int kind, inout vec4 world, vec3 base, vec3 glow) {
+    vec2 p = world.xz;
+    float t = uTime;
+    vec3 w = vec3(0.0);
+    float heat = 0.0, shine = 0.15, tight = 16.0;
+    vec3 hot = vec3(0.0);
+    if (kind == 0) { // heavy, slow churn; the crests burn yellow
+        w += wave(p, vec2(0.21, 0.13), 0.9 * t, 0.5);
+        w += wave(p, vec2(-0.17, 0.29), 0.7 * t, 0.4);
+        w += wave(p, vec2(0.43, -0.31), 1.3 * t, 0.15);
+        heat = clamp(w.x * 0.7 + 0.15, 0.0, 1.0);
+        heat *= heat * heat;
+        hot = vec3(0.7, 0.3, 0.03);
+    } else if (kind == 1) { // quick ripples on cold water, a bright sheen
+        w += wave(p, vec2(0.62, 0.2), 2.2 * t, 0.09);
+        w += wave(p, vec2(-0.3, 0.55), 1.7 * t, 0.08);
+        w += wave(p, vec2(0.2, -0.38), 1.1 * t, 0.14);
+        shine = 0.9;
+        tight = 40.0;
+    } else if (kind == 2) { // a slow swirl; bubbles swell and burst
+        vec2 q = p + 2.5 * vec2(sin(p.y * 0.15 + t * 0.3), sin(p.x * 0.12 - t * 0.25));
+        w += wave(q, vec2(0.25, 0.2), 0.6 * t, 0.25);
+        w += wave(q, vec2(-0.3, 0.22), 0.5 * t, 0.18);
+        float b = sin(p.x * 0.55 + 2.0 * sin(p.y * 0.3)) * sin(p.y * 0.6 - t * 0.4);
+        b = max(b, 0.0);
+        b *= b;
+        b *= b;
+        heat = b * (0.5 + 0.5 * sin(t * 1.9 + p.x * 0.7));
+        w.x += heat * 0.35;
+        hot = vec3(0.3, 0.6, 0.03);
+    } else { // a dark crust split by veins; their glow pulses down the flow
+        w += wave(p, vec2(0.15, 0.1), 0.4 * t, 0.3);
+        w += wave(p, vec2(-0.11, 0.21), 0.3 * t, 0.2);
+        float v = min(abs(sin(p.x * 0.3 + 1.6 * sin(p.y * 0.2 + 0.2 * t))),
+                      abs(sin(p.y * 0.42 + 1.2 * sin(p.x * 0.16))));
+        float vein = 1.0 - smoothstep(0.0, 0.16, v);
+        heat = vein * (0.5 + 0.5 * sin(2.4 * t - p.x * 0.25));
+        hot = vec3(0.7, 0.2, 0.45);
+    }
+    world.y += w.x;
+    vec3 n = normalize(vec3(-w.y, 1.0, -w.z));
+    vec3 toEye = normalize(uCameraPos - world.xyz);
+    float wrapped = clamp((dot(n, uToLight) + 0.25) / 1.25, 0.0, 1.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    float spec = pow(max(dot(n, normalize(toEye + uToLight)), 0.0), tight);
+    return base * (ambient + uLightColor * wrapped) + glow + hot * heat + uLightColor * (spec * shine);
+}
+#endif
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
-    // Normals under non-uniform scale: divide by the squared axis lengths.
-    vec3 inv = vec3(1.0 / max(dot(iModel0.xyz, iModel0.xyz), 1e-12),
-                    1.0 / max(dot(iModel1.xyz, iModel1.xyz), 1e-12),
-                    1.0 / max(dot(iModel2.xyz, iModel2.xyz), 1e-12));
-    vec3 n = normalize(mat3(model) * (aNormal * inv));
     vec3 base = iColor.rgb * iColor.rgb;
-    float wrapped = clamp((dot(n, uToLight) + 0.25) / 1.25, 0.0, 1.0);
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 lit = iExtra.w > 1.5 ? base : base * (ambient + uLightColor * wrapped); // unlit as given
-    vLit = lit + iExtra.rgb * iExtra.rgb;
+    vec3 glow = iExtra.rgb * iExtra.rgb;
+#ifdef LIQUID
+    if (iExtra.w > 2.5) {
+        vLit = liquid(int(iExtra.w + 0.5) - 3, world, base, glow);
+    } else
+#endif
+    {
+        // Normals under non-uniform scale: divide by the squared axis lengths.
+        vec3 inv = vec3(1.0 / max(dot(iModel0.xyz, iModel0.xyz), 1e-12),
+                        1.0 / max(dot(iModel1.xyz, iModel1.xyz), 1e-12),
+                        1.0 / max(dot(iModel2.xyz, iModel2.xyz), 1e-12));
+        vec3 n = normalize(mat3(model) * (aNormal * inv));
+        float wrapped = clamp((dot(n, uToLight) + 0.25) / 1.25, 0.0, 1.0);
+        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+        vec3 lit = iExtra.w > 1.5 ? base : base * (ambient + uLightColor * wrapped); // unlit as given
+        vLit = lit + glow;
+    }
     vDepth = dot(world.xyz - uCameraPos, uCameraForward);
     vAlpha = iColor.a;
     gl_Position = uViewProj * world;

@@ -24,7 +24,7 @@ bool meshKind(const std::string& name, MeshKind& out) {
     static const std::pair<const char*, MeshKind> kinds[] = {
         {"box", MeshKind::Box},           {"cube", MeshKind::Box},        {"sphere", MeshKind::Sphere},
         {"cylinder", MeshKind::Cylinder}, {"capsule", MeshKind::Capsule}, {"plane", MeshKind::Plane},
-        {"cone", MeshKind::Cone},         {"torus", MeshKind::Torus}};
+        {"cone", MeshKind::Cone},         {"torus", MeshKind::Torus},     {"surface", MeshKind::Surface}};
     for (auto& [n, k] : kinds)
         if (name == n) {
             out = k;
@@ -36,6 +36,10 @@ bool meshKind(const std::string& name, MeshKind& out) {
 Shading shadingOf(const std::string& s) {
     if (s == "flat") return Shading::Flat;
     if (s == "unlit") return Shading::Unlit;
+    if (s == "lava") return Shading::Lava;
+    if (s == "water") return Shading::Water;
+    if (s == "acid") return Shading::Acid;
+    if (s == "magma") return Shading::Magma;
     return Shading::Lambert;
 }
 
@@ -318,6 +322,8 @@ void PresentSystem::buildDrawList(DrawList& out) {
                           ? camera->fogEnd
                           : std::max(camera->fogStart + 1, std::min(camera->farClip * 0.5f, 120.0f));
     }
+    // Liquids move on the real clock: they keep churning under the pause panel.
+    out.time = static_cast<float>(uiClock_);
     if (light) {
         Lighting& l = out.lighting;
         l.direction = (lightObject->rotation() * Vec3{0, 0, 1}).normalized();

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 using levels::OJson;
 
@@ -99,6 +100,35 @@ TEST(LevelCourse, PlacesPickupsOnTheFloorUnderThemAndMovingFloorsAsOne) {
     auto& sp = find(objs, "Spawners")->at("children")[0];
     EXPECT_EQ(sp["position"], OJson::parse("[20, 0, 9]"));
     EXPECT_EQ(sp["components"][0]["enemies"], OJson::parse(R"(["EnemyRoller", "EnemyCube"])"));
+}
+
+// A world's skirt hangs under both edges of every floor, the far side turned
+// round, and rides with a floor that moves; its crate replaces the plain one.
+TEST(LevelCourse, HangsTheWorldsSkirtUnderEveryEdgeAndUsesItsCrate) {
+    auto src = sources(R"({"world": 1, "next": "Level 4", "time": 10,
+        "floors": [[-6, 114], {"from": 114, "to": 122, "move": [0, 1, 0], "period": 3}], "crates": [50]})");
+    src.worlds["1"]["skirt"] = OJson::parse(R"({"template": "Icicles", "every": 30})");
+    src.worlds["1"]["crate"] = "IceCrate";
+    OJson scene;
+    std::string error;
+    ASSERT_TRUE(levels::buildLevel(src, "Level 3", scene, error)) << error;
+    auto& objs = scene["objects"];
+    std::vector<OJson> skirts;
+    for (auto& o : find(objs, "Course")->at("children"))
+        if (o.value("template", "") == "Icicles") skirts.push_back(o);
+    ASSERT_EQ(skirts.size(), 8u); // 120 long: four each side, 30 apart
+    EXPECT_EQ(skirts[0]["position"], OJson::parse("[9, -1, 2.05]"));
+    EXPECT_FALSE(skirts[0].contains("rotation"));
+    EXPECT_EQ(skirts[1]["position"], OJson::parse("[9, -1, -2.05]"));
+    EXPECT_EQ(skirts[1]["rotation"], OJson::parse("[0, 180, 0]"));
+    auto& moving = find(find(objs, "Course")->at("children"), "Floor 2")->at("children");
+    ASSERT_EQ(moving.size(), 5u); // slab, trims, one piece a side
+    EXPECT_EQ(moving[3]["position"], OJson::parse("[0, -1, 2.05]"));
+    EXPECT_EQ(find(objs, "Breakables")->at("children")[0]["template"], "IceCrate");
+
+    src.worlds["1"]["skirt"] = OJson::parse(R"({"every": 30})");
+    EXPECT_FALSE(levels::buildLevel(src, "Level 3", scene, error));
+    EXPECT_NE(error.find("worlds.json.1.skirt.template"), std::string::npos) << error;
 }
 
 TEST(LevelCourse, NamesTheFaultInADescription) {

@@ -427,5 +427,31 @@ TEST_F(GlTest, PictureChangedInPlaceKeepsItsPixelsAndIsUploadedAgain) {
     EXPECT_GT(pixelAt(px, 0.5f, 0.5f)[2], 200);
 }
 
+// Liquids move with the frame's clock and nothing else does: the surface's
+// waves change its pixels from one moment to the next; a box beside it, drawn
+// with the plain program after it, stays as it was.
+TEST_F(GlTest, LiquidSurfacesMoveWithTimeAndLeaveOtherMeshesAlone) {
+    list.camera.position = {0, 12, -14};
+    list.camera.rotation = Quat::euler({40, 0, 0});
+    list.mesh(MeshKind::Surface, Mat4::scale({60, 1, 60}), {0.8f, 0.25f, 0, 1}, Shading::Lava,
+              {0.3f, 0.05f, 0, 1});
+    list.mesh(MeshKind::Box, Mat4::trs({0, 3, -3.3f}, {}, {2, 2, 2}), {0.2f, 0.4f, 1, 1});
+    auto frameAt = [&](float t) {
+        list.time = t;
+        draw();
+        return window.readPixels();
+    };
+    auto a = frameAt(0), b = frameAt(1.7f);
+    int changed = 0;
+    for (float y : {0.65f, 0.75f, 0.85f, 0.95f})
+        for (float x : {0.1f, 0.3f, 0.7f, 0.9f})
+            changed += pixelAt(a, x, y) != pixelAt(b, x, y);
+    EXPECT_GE(changed, 8) << "the lava churns";
+    EXPECT_GT(pixelAt(a, 0.1f, 0.9f)[0], pixelAt(a, 0.1f, 0.9f)[2] + 60) << "and keeps its colour";
+    auto box = pixelAt(a, 0.5f, 0.5f);
+    EXPECT_GT(box[2], box[0] + 40) << "the box is drawn with its own colour";
+    EXPECT_EQ(box, pixelAt(b, 0.5f, 0.5f));
+}
+
 } // namespace
 } // namespace eb

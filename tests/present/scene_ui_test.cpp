@@ -194,7 +194,7 @@ TEST_F(PresentScene, UnknownWordsInContentAreReportedOnceWithTheirObject) {
                     {centred({}, {10, 10}), {{"type", "Text"}, {"text", "Hi"}, {"alignment", "middle"}}}}}}),
           {{"name", "Speaker"}, {"components", {{{"type", "AudioSource"}, {"output", "sfx"}}}}}});
     EXPECT_EQ(h.logCount("Mesh on \"Pyramid\": mesh \"pyramid\" is not one of box, cube, sphere, cylinder, "
-                         "capsule, plane, cone, torus"),
+                         "capsule, plane, cone, torus, surface"),
               1);
     EXPECT_TRUE(h.logged("Text on \"Label\": alignment \"middle\" is not one of left, center, right"));
     EXPECT_TRUE(h.logged("AudioSource on \"Speaker\": output \"sfx\" is not one of music, fx, voice"));

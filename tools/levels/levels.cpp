@@ -215,6 +215,10 @@ OJson templated(const std::string& tmpl, const std::string& name, OJson position
 
 struct Theme {
     std::string floor, trim;
+    std::string crate = "Crate";
+    // Hung under both edges of every floor, `every` apart: the world's silhouette.
+    std::string skirt;
+    double skirtEvery = 4;
     OJson prop; // {"template", "y", "z", "scale"}
     std::map<std::string, std::string> enemies;
     double lane = 4;
@@ -224,6 +228,12 @@ Theme readTheme(const OJson& w, const std::string& where) {
     Theme t;
     t.floor = text(w.value("floor", OJson()), where + ".floor");
     t.trim = text(w.value("trim", OJson()), where + ".trim");
+    if (auto* v = opt(w, "crate")) t.crate = text(*v, where + ".crate");
+    if (auto* s = opt(w, "skirt")) {
+        if (!s->is_object()) fail(where + ".skirt: expected {\"template\": ..., \"every\": ...}");
+        t.skirt = text(s->value("template", OJson()), where + ".skirt.template");
+        if (auto* v = opt(*s, "every")) t.skirtEvery = number(*v, where + ".skirt.every", 1, bound::kWidth);
+    }
     t.prop = w.value("prop", OJson());
     if (!t.prop.is_object() || !t.prop.contains("template"))
         fail(where + ".prop: expected {\"template\": ...}");
@@ -244,6 +254,23 @@ struct Course {
     int rings = 0, crates = 0, gaps = 0;
 };
 
+// The skirt pieces along a floor's two edges, placed from the slab's bottom
+// (local y 0) at x from `from` to `from + len`; the far side's turned round.
+void addSkirt(const Theme& th, double from, double len, double bottom, double edge, OJson& children) {
+    if (th.skirt.empty()) return;
+    int count = std::max(1, static_cast<int>(len / th.skirtEvery));
+    double step = len / count;
+    for (int i = 0; i < count; ++i) {
+        double x = from + step * (i + 0.5);
+        for (int side : {1, -1}) {
+            OJson o = templated(th.skirt, "Skirt " + std::to_string(children.size() + 1),
+                                vec(x, bottom, side * edge));
+            if (side < 0) o["rotation"] = vec(0, 180, 0);
+            children.push_back(std::move(o));
+        }
+    }
+}
+
 void addFloors(const std::vector<Floor>& floors, const Theme& th, OJson& children) {
     int n = 0;
     for (auto& f : floors) {
@@ -258,6 +285,7 @@ void addFloors(const std::vector<Floor>& floors, const Theme& th, OJson& childre
                 templated(th.trim, "Trim " + id + "L", vec(cx, f.top + 0.02, edge), vec(len, 0.08, 0.12)));
             children.push_back(
                 templated(th.trim, "Trim " + id + "R", vec(cx, f.top + 0.02, -edge), vec(len, 0.08, 0.12)));
+            addSkirt(th, f.from, len, f.top - 1, edge, children);
             continue;
         }
         // A floor that moves carries its slab and trims, so they move as one.
@@ -274,6 +302,7 @@ void addFloors(const std::vector<Floor>& floors, const Theme& th, OJson& childre
             OJson::array({templated(th.floor, "Slab", vec(0, -0.5, 0), vec(len, 1, f.width)),
                           templated(th.trim, "Trim L", vec(0, 0.02, edge), vec(len, 0.08, 0.12)),
                           templated(th.trim, "Trim R", vec(0, 0.02, -edge), vec(len, 0.08, 0.12))});
+        addSkirt(th, -len / 2, len, -1, edge, holder["children"]);
         children.push_back(holder);
     }
 }
@@ -649,8 +678,8 @@ bool buildLevel(const Sources& src, const std::string& name, OJson& scene, std::
                 }
                 double g = groundAt(floors, x);
                 for (int k = 0; k < stack; ++k)
-                    breakables["children"].push_back(templated("Crate", "Crate " + std::to_string(++c.crates),
-                                                               vec(x, g + 0.45 + 0.9 * k, 0)));
+                    breakables["children"].push_back(templated(
+                        th.crate, "Crate " + std::to_string(++c.crates), vec(x, g + 0.45 + 0.9 * k, 0)));
             }
         }
         c.objects.push_back(breakables);

@@ -201,9 +201,12 @@ def camera(sky, pos=(0, 2.2, -7.5), rot=(10, 0, 0)):
             "components": [{"type": "Camera", "background": sky, "fieldOfView": 55, "farClip": 400}]}
 
 
-def sun():
+def sun(W):
+    """The world's light, as its levels have it."""
+    sun_c, ambient, ground = STAGES[W["n"]]["light"]
     return {"name": "Sun", "rotation": [50, -30, 0],
-            "components": [{"type": "Light", "color": "#fff1dc", "intensity": 1.1, "ambient": "#4a4e69"}]}
+            "components": [{"type": "Light", "color": sun_c, "intensity": 1.1, "ambient": ambient,
+                            "groundAmbient": ground}]}
 
 
 def flow(back=None, extra=()):
@@ -249,23 +252,72 @@ def bob(target, base, height, seconds):
             "keys": [[0, [x, y, z]], [seconds / 2, [x, y + height, z]], [seconds, [x, y, z]]]}
 
 
+def mesh(name, kind, color, emission="#000000", pos=(0, 0, 0), scale=(1, 1, 1), rot=None, shading=None):
+    m = {"type": "Mesh", "mesh": kind, "color": color, "emission": emission}
+    if shading:
+        m["shading"] = shading
+    o = {"name": name, "position": list(pos), "scale": list(scale), "components": [m]}
+    if rot:
+        o["rotation"] = list(rot)
+    return o
+
+
+# Each world's stage: what its ember stands on, the liquid under it, the props
+# around it and the look of its enemies, in the colours of its levels.
+STAGES = {
+    1: dict(liquid=("#d04400", "#5a1400", "lava"), light=("#ffd9b0", "#4a3a4a", "#8a3010"),
+            base=[mesh("Slab", "box", "#272930", "#050507", (0, -0.6, 0), (4.6, 0.6, 2.6)),
+                  mesh("Trim F", "box", "#ffb45a", "#663300", (0, -0.28, -1.32), (4.6, 0.06, 0.1)),
+                  mesh("Trim B", "box", "#ffb45a", "#663300", (0, -0.28, 1.32), (4.6, 0.06, 0.1)),
+                  mesh("Tooth", "cone", "#2e2a35", "#0a0608", (-1.4, -1.3, -1.1), (0.9, 0.9, 0.6), (180, 0, 0)),
+                  mesh("Tooth2", "cone", "#2e2a35", "#0a0608", (1.2, -1.2, -1.1), (0.7, 0.7, 0.5), (180, 0, 0))],
+            props=[{"template": "Pillar", "name": "Torch L", "position": [-3.2, 1.2, 1.5], "scale": [0.4, 1.2, 0.4]},
+                   {"template": "Pillar", "name": "Torch R", "position": [3.2, 1.2, 1.5], "scale": [0.4, 1.2, 0.4]}],
+            enemy=("sphere", "#ffcf70", "#7a3a00")),
+    2: dict(liquid=("#0a2238", "#020a14", "water"), light=("#e8f4ff", "#5d7fa3", "#1a3a5a"),
+            base=[mesh("Floe", "cylinder", "#4d7494", "#0c1c2a", (0, -0.6, 0), (3.6, 0.3, 2.4)),
+                  mesh("Icicle", "cone", "#cfe9ff", "#3a86c8", (-0.9, -1.3, -1.0), (0.35, 1.0, 0.35), (180, 0, 0)),
+                  mesh("Icicle2", "cone", "#e7f5ff", "#4a96d8", (0.3, -1.1, -1.1), (0.25, 0.7, 0.25), (180, 0, 0)),
+                  mesh("Icicle3", "cone", "#cfe9ff", "#3a86c8", (1.2, -1.4, -0.9), (0.4, 1.2, 0.4), (180, 0, 0))],
+            props=[{"template": "IceSpire", "name": "Spire L", "position": [-3.4, 1.2, 1.6], "scale": [0.9, 2.4, 0.9]},
+                   {"template": "IceSpire", "name": "Spire R", "position": [3.3, 0.8, 2.2], "scale": [0.7, 1.8, 0.7]}],
+            enemy=("sphere", "#ffffff", "#5a7890")),
+    3: dict(liquid=("#357d17", "#0e2a04", "acid"), light=("#d8e8a0", "#3f4d2f", "#2a4a10"),
+            base=[mesh("Stone", "box", "#1d2619", "#040603", (0, -0.6, 0), (3.2, 0.6, 2.4), (0, 8, 4)),
+                  mesh("Broken", "box", "#1d2619", "#040603", (2.1, -0.8, 0.3), (1.2, 0.5, 1.4), (0, -20, -14)),
+                  mesh("Moss", "sphere", "#33552a", "#0a1806", (-0.6, -0.28, 0.2), (2.4, 0.2, 1.8)),
+                  mesh("Root", "cylinder", "#4a3a28", "#0e0904", (-1.4, -1.1, -1.0), (0.1, 0.6, 0.1), (0, 0, 25))],
+            props=[{"template": "SwampTree", "name": "Tree L", "position": [-3.4, 1.0, 1.8], "scale": [0.35, 1.4, 0.35]},
+                   {"template": "SwampTree", "name": "Tree R", "position": [3.4, 0.7, 2.4], "scale": [0.3, 1.1, 0.3]}],
+            enemy=("box", "#e9e4d0", "#3a3626")),
+    4: dict(liquid=("#cc1f66", "#4a0620", "magma"), light=("#ffd6f5", "#5a189a", "#8a104a"),
+            base=[mesh("Plate", "box", "#1a1420", "#07040a", (0, -0.6, 0), (4.2, 0.5, 2.6)),
+                  mesh("Seam", "box", "#ff5ea8", "#d0106a", (0, -0.6, -1.32), (4.2, 0.06, 0.04), shading="unlit"),
+                  mesh("Spike", "cone", "#2a1f33", "#0a040e", (-1.3, -1.3, -1.0), (0.3, 1.0, 0.3), (180, 0, 0)),
+                  mesh("Spike2", "cone", "#2a1f33", "#0a040e", (1.3, -1.3, -1.0), (0.3, 1.0, 0.3), (180, 0, 0))],
+            props=[{"template": "ForgeObelisk", "name": "Obelisk L", "position": [-3.3, 1.2, 1.6], "scale": [0.6, 1.8, 0.6]},
+                   {"template": "ForgeObelisk", "name": "Obelisk R", "position": [3.3, 1.2, 1.6], "scale": [0.6, 1.8, 0.6]}],
+            enemy=("cone", "#fff0a0", "#8a6a00")),
+}
+
+
 def stage(W):
-    """The world's ember on its pedestal, two of its enemies circling it."""
-    objs = [
-        {"name": "Pedestal", "position": [0, -0.6, 0], "scale": [2.2, 0.6, 2.2],
-         "components": [{"type": "Mesh", "mesh": "cylinder", "color": W["ground"], "emission": "#0b0b14"}]},
+    """The world's ember on a piece of its own course over its liquid, its props either side and
+    two of its enemies circling."""
+    S = STAGES[W["n"]]
+    color, glow, shading = S["liquid"]
+    kind, enemy, enemy_glow = S["enemy"]
+    objs = [mesh("Liquid", "surface", color, glow, (0, -2.2, 6), (60, 1, 30), shading=shading)]
+    objs += S["base"] + S["props"]
+    objs += [
         {"name": "Ember", "position": [0, 0.5, 0],
          "components": [{"type": "Mesh", "mesh": "sphere", "color": W["accent"], "emission": "#5a2000"},
                         {"type": "ParticleEmitter", "preset": "fire", "loop": True, "burst": 0, "rate": 40,
                          "lifetime": 0.7, "speed": 1.4, "size": 0.4, "startColor": "#ffd166",
                          "endColor": "#ef233c00"}]},
         {"name": "Ring", "position": [0, 0.5, 0], "children": [
-            {"name": "EnemyA", "position": [2.4, 0, 0], "scale": [0.6, 0.6, 0.6],
-             "components": [{"type": "Mesh", "mesh": W["mesh"], "color": W["enemy"], "shading": "flat"}]},
-            {"name": "EnemyB", "position": [-2.4, 0, 0], "scale": [0.6, 0.6, 0.6],
-             "components": [{"type": "Mesh", "mesh": W["mesh"], "color": W["enemy"], "shading": "flat"}]}]},
-        {"template": "Pillar", "name": "Torch L", "position": [-3.2, 1.2, 1.5], "scale": [0.4, 1.2, 0.4]},
-        {"template": "Pillar", "name": "Torch R", "position": [3.2, 1.2, 1.5], "scale": [0.4, 1.2, 0.4]},
+            mesh("EnemyA", kind, enemy, enemy_glow, (2.4, 0, 0), (0.6, 0.6, 0.6)),
+            mesh("EnemyB", kind, enemy, enemy_glow, (-2.4, 0, 0), (0.6, 0.6, 0.6))]},
         {"name": "Motion", "components": [{"type": "Timeline", "loop": True, "tracks": [
             spin("/Ring", 8), spin("/Ring/EnemyA", 2, 0), spin("/Ring/EnemyB", 2, 0),
             bob("/Ember", (0, 0.5, 0), 0.25, 2.4)]}]},
@@ -301,16 +353,16 @@ def switch(name, on_change, pos, size=(240, 96)):
     def face(label, color, image=None):
         comps = [rect(size=size)]
         if image:
-            comps.append({"type": "Image", "color": image, "sprite": "Sprites/UI/button_round.png"})
+            comps.append({"type": "Image", "color": image})
             return {"name": "On", "components": comps,
                     "children": [text_obj("Label", label, 40, color, size=size)]}
         comps.append({"type": "Text", "text": label, "fontSize": 40, "color": color, "alignment": "center"})
         return {"name": "Off", "components": comps}
     return {"name": name,
             "components": [rect(pos=pos, size=size),
-                           {"type": "Image", "color": "#4a4e69", "sprite": "Sprites/UI/button_round.png"},
+                           {"type": "Image", "color": "#3d405b"},
                            {"type": "Toggle", "isOn": False, "graphic": "On", "onValueChanged": [on_change]}],
-            "children": [face("OFF", "#b8b8c8"), face("ON", WHITE, "#06d6a0")]}
+            "children": [face("OFF", "#b8b8c8"), face("ON", WHITE, GO)]}
 
 
 def privacy_question():
@@ -396,7 +448,7 @@ def start(have):
                    anchor=(1, 0), pos=(-60, 60), size=(300, 110), font=48)
     pulse = {"target": "/UI/PlayButton", "property": "scale", "ease": "inOutSine",
              "keys": [[0, [1, 1, 1]], [0.7, [1.06, 1.06, 1]], [1.4, [1, 1, 1]]]}
-    objs = [camera(W["sky"]), sun(), music("Start"),
+    objs = [camera(W["sky"]), sun(W), music("Start"),
             flow(extra=[{"type": "SetLevelButton0"},
                         menu_keys("/UI/Privacy/Panel/Card/ConfirmChoices", "/UI/PlayButton")]),
             {"name": "GameManager", "components": [{"type": "GameManager", "isMainMenu1": True}]},
@@ -446,7 +498,7 @@ def main_menu_scene(w):
     worldmap = load_button("MapButton", "WORLD", "#8338ec", world_menu(w),
                            anchor=(1, 0), pos=(-60, 200), size=(300, 110), font=48)
     flags = {"isMainMenu%d" % w: True}
-    objs = [camera(W["sky"]), sun(), music(main_menu(w)),
+    objs = [camera(W["sky"]), sun(W), music(main_menu(w)),
             flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton"},
                                     menu_keys("/UI/HowToPlay/Card/Close", "/UI/PlayButton")]),
             {"name": "GameManager", "components": [dict({"type": "GameManager"}, **flags)]},
@@ -478,7 +530,7 @@ def level_select_scene(w, have):
                                            {"type": "GridLayout", "cellSize": [240, 200], "spacing": [40, 50],
                                             "columns": 5, "childAlignment": "middleCenter"}],
             "children": cells}
-    objs = [camera(W["sky"], pos=(0, 3, -9)), sun(), music(level_select(w)), flow("/UI/Back", extra=[menu_keys()]),
+    objs = [camera(W["sky"], pos=(0, 3, -9)), sun(W), music(level_select(w)), flow("/UI/Back", extra=[menu_keys()]),
             {"name": "Backdrop", "position": [0, -1.5, 6], "scale": [30, 0.2, 30],
              "components": [{"type": "Mesh", "mesh": "box", "color": W["ground"]}]},
             canvas([title(level_select(w), 110, -60, W["accent"]), back_button(main_menu(w)), gem_balance(),
@@ -496,7 +548,7 @@ def world_menu_scene(w):
         rect(anchor=(0.5, 1), pos=(0, -330), size=(900, 70)),
         {"type": "Text", "fontSize": 50, "color": TEXT, "alignment": "center"},
         {"type": "WorldProgress", "world": w, "text": "."}]}
-    objs = [camera(W["sky"], pos=(0, 4, -9), rot=(18, 0, 0)), sun(), music(world_menu(w)),
+    objs = [camera(W["sky"], pos=(0, 4, -9), rot=(18, 0, 0)), sun(W), music(world_menu(w)),
             flow("/UI/Back", extra=[{"type": "SetButtonActive", "LevelsButton": "/UI/LevelsButton"},
                                     menu_keys("/UI/PlayButton")])]
     objs += stage(W)
@@ -541,7 +593,7 @@ def intro_scene(w, have):
         {"target": "/Main Camera", "property": "position", "ease": "inOutSine",
          "keys": [[0, [0, 5, -13]], [4, [0, 2.2, -7.5]]]},
     ]
-    objs = [camera(W["sky"]), sun(), music(W["intro"]), flow("/UI/Back", extra=(
+    objs = [camera(W["sky"]), sun(W), music(W["intro"]), flow("/UI/Back", extra=(
         [{"type": "SetLevelButtonPref"}] if w == 1 else []) + [menu_keys("/UI/Start", "/UI/Box/Continue", "/UI/Box")]),
             {"name": "Dialogue", "components": [
                 {"type": "AudioSource", "clip": "Sounds/button.wav", "output": "voice"}, dialogue]},
