@@ -113,17 +113,21 @@ async function navigation(server) {
     await g.page.goto(new URL('index.html', server.url).href, { waitUntil: 'load' });
     await g.page.waitForFunction(() => window.__eb.firstFrameLine ?? window.__eb.firstDraw, { timeout: 60000 });
     return await g.page.evaluate(() => {
+      // The page's own marks where it has them; else what the probe saw.
+      const mark = (name) => performance.getEntriesByName(name, 'mark')[0]?.startTime;
       const eb = window.__eb;
       const code = performance
         .getEntriesByType('resource')
         .filter((e) => /\.(js|wasm)$/.test(new URL(e.name).pathname))
         .concat(performance.getEntriesByType('navigation'));
-      const downloaded = Math.max(...code.map((e) => e.responseEnd));
-      const compiled = eb.compile.length ? Math.max(...eb.compile.map((c) => c[1])) : downloaded;
-      const first = eb.firstFrameLine ?? eb.firstDraw;
+      const downloaded = mark('eb-wasm-downloaded') ?? Math.max(...code.map((e) => e.responseEnd));
+      const compiled =
+        mark('eb-wasm-compiled') ?? (eb.compile.length ? Math.max(...eb.compile.map((c) => c[1])) : downloaded);
+      const first = mark('eb-first-frame') ?? eb.firstFrameLine ?? eb.firstDraw;
       // Compiling starts while the code streams in: what is left after the download is the compile's own.
       const compile = Math.max(0, compiled - downloaded);
-      return { download: downloaded, compile, content: first - downloaded - compile, first };
+      const content = Math.max(0, (mark('eb-content-loaded') ?? first) - downloaded - compile);
+      return { download: downloaded, compile, content, scene: first - downloaded - compile - content, first };
     });
   } finally {
     await browser.close();
@@ -190,11 +194,17 @@ async function firstLevelDownload(table) {
       s.includes('Level 1'),
     );
     const g = await lib.openPage(browser);
+    // What the page itself asked for (the service worker's offline copy goes on behind it).
+    const asked = new Set();
+    g.page.on('requestfinished', (q) => {
+      const u = new URL(q.url());
+      if (u.origin === new URL(server.url).origin) asked.add(u.pathname.replace(/\/$/, '/index.html'));
+    });
     await g.page.goto(lib.gameUrl(server.url, { dt: lib.kDt }), { waitUntil: 'load' });
     await lib.waitReady(g.page);
     await lib.playTaps(g, walk.taps, walk.frames + 60);
     if (!lib.scenesIn(g.log).includes('Level 1')) throw new Error('the walk did not reach Level 1 in the page');
-    const paths = [...new Set(server.stats.requests.map((q) => q.path.replace(/\/$/, '/index.html')))];
+    const paths = [...asked];
     const rows = paths.map((p) => table.get(p)).filter(Boolean);
     return { files: rows.length, gzip: sum(rows, 'gzip'), brotli: sum(rows, 'brotli') };
   } finally {
@@ -225,7 +235,7 @@ try {
   const mid = navs.find((n) => n.first === median(navs.map((x) => x.first)));
   console.log(
     `navigation to the first frame (median of ${runs}): ${ms(mid.first)} = download ${ms(mid.download)}` +
-      ` + compile ${ms(mid.compile)} + content load ${ms(mid.content)} (budget 2000 ms)`,
+      ` + compile ${ms(mid.compile)} + content load ${ms(mid.content)} + first scene ${ms(mid.scene)} (budget 2000 ms)`,
   );
 
   const r = lib.readReplay(join(lib.repo, 'tests/replays/level1.replay'));

@@ -104,7 +104,11 @@ export function gameUrl(base, params = {}) {
 // Until the game has started (Module.emberball.ready).
 export async function waitReady(page, timeoutMs = 90000) {
   await page.waitForFunction(`!!${hook}`, { timeout: timeoutMs });
-  await page.evaluate(`Promise.resolve(${hook}.ready ?? window.Module?.emberball?.ready)`);
+  const started = await page.evaluate(
+    `Promise.race([Promise.resolve(${hook}.ready ?? window.Module?.emberball?.ready).then(() => true),
+                   new Promise((ok) => setTimeout(() => ok(false), ${timeoutMs}))])`,
+  );
+  if (!started) throw new Error(`the game did not start within ${timeoutMs / 1000} s`);
 }
 
 export async function step(page, frames) {

@@ -122,7 +122,7 @@ const cases = [
         await lib.playTaps(g, walk.taps, frames);
         sameBytes(await lib.pageFile(g.page, 'shop.kelm'), want, 'shop.kelm');
         const prefs = prefValues(await lib.pageFile(g.page, 'prefs.json'));
-        await g.page.reload({ waitUntil: 'load' });
+        await g.page.goto(g.page.url(), { waitUntil: 'load' });
         await lib.waitReady(g.page);
         await lib.step(g.page, 30);
         sameBytes(await lib.pageFile(g.page, 'shop.kelm'), want, 'shop.kelm after a reload');
@@ -151,15 +151,22 @@ const cases = [
           let controlled = await active();
           assert.notEqual(controlled, null, 'the page registered no service worker within 30 s');
           if (!controlled) {
-            await g.page.reload({ waitUntil: 'load' });
+            await g.page.goto(g.page.url(), { waitUntil: 'load' });
             await lib.waitReady(g.page);
             controlled = await active();
           }
           assert.ok(controlled, 'the service worker does not control the page');
+          // Its copy of the whole site is made behind the game.
+          const copied = /Offline copy complete/;
+          for (let i = 0; i < 600 && !has(g.log, copied); ++i) {
+            await lib.step(g.page, 6); // the game plays on meanwhile
+            await new Promise((ok) => setTimeout(ok, 100));
+          }
+          assert.ok(has(g.log, copied), `the offline copy was not completed within a minute: ${g.log.filter((l) => /Service|Offline|Storage/.test(l))}`);
           await local.close();
           stopped = true;
           g.log.length = 0;
-          await g.page.reload({ waitUntil: 'load' });
+          await g.page.goto(g.page.url(), { waitUntil: 'load' });
           await lib.waitReady(g.page);
           await lib.step(g.page, 30);
           assert.ok(lib.scenesIn(g.log).includes('Splash'), `offline, no game: ${g.log.slice(-5)}`);
