@@ -8,9 +8,10 @@ if [ ! -f scripts/web.sh ]; then
     echo "web tests skipped: scripts/web.sh is not in this tree yet"
     exit 0
 fi
+# What a machine lacks, by command: a node from elsewhere than Debian serves as well.
 missing=()
-for pkg in chromium nodejs npm emscripten; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+for need in chromium:chromium node:nodejs npm:npm emcc:emscripten; do
+    command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
     lock=/tmp/emberball-apt.lock
