@@ -50,7 +50,7 @@ const CurveRow kCurve[] = {
     {22, nullptr},
     {23, nullptr},
     {24, "fever burns 45 % of the win"},
-    {25, "an untouched ball lives 60 % of the win; fever burns 66 % of the win"},
+    {25, nullptr},
     {26, nullptr},
     {27, "fever burns 42 % of the win"},
     {28, nullptr},
