@@ -49,7 +49,7 @@ const CurveRow kCurve[] = {
     {21, nullptr},
     {22, nullptr},
     {23, nullptr},
-    {24, "fever burns 45 % of the win"},
+    {24, nullptr},
     {25, nullptr},
     {26, nullptr},
     {27, "fever burns 42 % of the win"},
