@@ -22,6 +22,10 @@
       if (line.startsWith('[error]') || line.startsWith('emberball:')) console.error(line);
       else if (line.startsWith('[warning]')) console.warn(line);
       else console.log(line);
+      // The page follows the game's scenes (the loader holds the later worlds back until a level runs).
+      var scene = /^\[info\] scene started: (.*)$/.exec(line);
+      var hooks = Module['emberball'];
+      if (scene && hooks && hooks['sceneStarted']) hooks['sceneStarted'](scene[1]);
     };
   }
   if (!Module['print']) Module['print'] = function (line) { console.log(line); };

@@ -268,6 +268,22 @@
     if (started) return;
     mark('first-frame');
     done();
+    // The rest waits until the first level runs, so a phone's first download is
+    // only what that level needs; a player who stays in the menus gets it anyway.
+    var wait = setTimeout(copyOnce, 20000);
+    var pageScene = E.sceneStarted;
+    E.sceneStarted = function (name) {
+      if (pageScene) pageScene(name);
+      if (/^Level /.test(name)) {
+        clearTimeout(wait);
+        copyOnce();
+      }
+    };
+  };
+  var copyStarted = false;
+  var copyOnce = function () {
+    if (copyStarted) return;
+    copyStarted = true;
     setTimeout(offlineCopy, 0);
   };
   var pageFailed = E.failed;

@@ -123,9 +123,9 @@ MeshData buildMesh(MeshKind kind, int detail) {
         mesh.indices = {0, 1, 2, 0, 2, 3};
         break;
     case MeshKind::Surface: {
-        // Waves are worked out per vertex: cells a couple of world units wide on
+        // Waves are worked out per vertex: cells a few world units wide on
         // a level's liquid. The coarser levels are never picked (flat: one level).
-        const int cols = 160 >> detail, rows = 48 >> detail;
+        const int cols = 96 >> detail, rows = 24 >> detail;
         for (int r = 0; r <= rows; ++r)
             for (int c = 0; c <= cols; ++c)
                 mesh.vertices.push_back({{static_cast<float>(c) / static_cast<float>(cols) - 0.5f, 0,
