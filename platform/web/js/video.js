@@ -83,6 +83,15 @@ mergeInto(LibraryManager.library, {
       EbVideo.loop = any;
       if (any) requestAnimationFrame(EbVideo.tick);
     },
+    hidden: function () {
+      if (!document.hidden) return;
+      for (var key in EbVideo.open) {
+        var v = EbVideo.open[key];
+        if (!v.shown) continue;
+        v.held = true;
+        v.el.pause();
+      }
+    },
     play: function (h, v) {
       v.el.play().catch(function (e) {
         if (e.name === 'NotAllowedError' && !v.el.muted) {
@@ -140,6 +149,10 @@ mergeInto(LibraryManager.library, {
     });
     el.src = v.url;
   },
+
+  // A hidden page draws no frames, so the element would play on unheld:
+  // it waits there, and goes on with the ad's clock when the page is back.
+  $EbVideo__postset: 'if (typeof document !== "undefined") document.addEventListener("visibilitychange", function () { EbVideo.hidden(); });',
 
   eb_web_video_show__deps: ['$EbVideo'],
   eb_web_video_show__proxy: 'async',
