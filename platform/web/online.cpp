@@ -225,9 +225,9 @@ int videoNext(EbVideo* handle, double notBefore, std::uint8_t* rgba, double* at,
         return 1;
     }
     if (v->answered == 2) eb_web_video_show(v);
-    // Back within a frame or so whatever the element does: the player's
-    // worker must stay free to stop.
-    const double until = emscripten_get_now() + 50;
+    // Back within about a frame whatever the element does: the player is
+    // stopped by joining this worker on the page's main thread.
+    const double until = emscripten_get_now() + 20;
     std::int32_t dummy = 0;
     double t = 0;
     for (;;) {
