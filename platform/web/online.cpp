@@ -1,6 +1,6 @@
 // The online table of the page, built in: HTTP through the browser's fetch
-// (js/online.js), and no video decoding, since the page shows video
-// creatives in a <video> element of its own.
+// (js/online.js), and video creatives in a <video> element of the page
+// (js/video.js) instead of a decoder.
 //
 // A request is made from a worker thread and blocks it until the answer is
 // in, as on the desktop. fetch runs on the page's main thread, which is never
@@ -14,10 +14,13 @@
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 namespace {
@@ -145,20 +148,107 @@ void httpPerform(const EbHttpRequest* request, EbHttpAnswer* answer) {
     delete x;
 }
 
-constexpr const char* kNoVideo = "not in this build: the page plays video creatives in a <video> element";
+// Video creatives play in a <video> element over the canvas (js/video.js):
+// the browser decodes them. The game's player still asks for pictures, so
+// each one answered is a black pixel under the element, timed by the
+// element's own clock; the ad's skip control, trackers and end stay the
+// game's. Holes in the element leave the label and the skip control seen.
+struct Video {
+    std::atomic<std::int32_t> state{0}; // the futex word: see VideoState
+    std::int32_t unused = 0;
+    double width = 0, height = 0, duration = 0; // written by the page before `state`
+    double time = 0;                            // the element's currentTime, written by the page
+    double wanted = 0;                          // the ad's clock, written here
+    std::atomic<std::int32_t> ended{0}, failed{0};
+    char why[EB_ONLINE_TEXT] = {};
+    int answered = 0; // pictures answered: the first is the probe's, from the metadata
+};
+// js/video.js reads and writes these places.
+static_assert(offsetof(Video, width) == 8 && offsetof(Video, time) == 32 && offsetof(Video, wanted) == 40);
+static_assert(offsetof(Video, ended) == 48 && offsetof(Video, failed) == 52 && offsetof(Video, why) == 56);
+static_assert(EB_ONLINE_TEXT >= 256);
 
-EbVideo* videoOpen(const void*, std::size_t, EbVideoInfo*, char* why) {
-    std::snprintf(why, EB_ONLINE_TEXT, "%s", kNoVideo);
-    return nullptr;
+enum VideoState : std::int32_t { kOpening = 0, kOpen = 1, kRefused = 2, kGivenUp = 3 };
+
+// Longer than any creative in memory takes to show its first picture.
+constexpr double kOpenWaitMs = 10000;
+
+} // namespace
+
+extern "C" {
+void eb_web_video_open(Video* v, const void* bytes, std::size_t size);
+void eb_web_video_show(Video* v);
+void eb_web_video_close(Video* v);
 }
 
-int videoNext(EbVideo*, double, std::uint8_t*, double*, char* why) {
-    std::snprintf(why, EB_ONLINE_TEXT, "%s", kNoVideo);
-    return -1;
+namespace {
+
+EbVideo* videoOpen(const void* bytes, std::size_t size, EbVideoInfo* info, char* why) {
+    if (emscripten_is_main_runtime_thread()) {
+        std::snprintf(why, EB_ONLINE_TEXT, "a video cannot be opened on the page's main thread");
+        return nullptr;
+    }
+    // malloc'ed: the page frees it when it is closed, or when it answers after
+    // the wait was given up.
+    auto* v = new (std::malloc(sizeof(Video))) Video;
+    eb_web_video_open(v, bytes, size);
+    const double until = emscripten_get_now() + kOpenWaitMs;
+    auto* word = reinterpret_cast<std::int32_t*>(&v->state);
+    while (v->state.load() == kOpening) {
+        const double left = until - emscripten_get_now();
+        std::int32_t expected = kOpening;
+        if (left <= 0 && v->state.compare_exchange_strong(expected, kGivenUp)) {
+            std::snprintf(why, EB_ONLINE_TEXT, "the browser took too long to open the video");
+            return nullptr; // the page still holds the bytes' copy and the handle
+        }
+        emscripten_futex_wait(word, kOpening, std::max(left, 1.0));
+    }
+    if (v->state.load() != kOpen) {
+        std::snprintf(why, EB_ONLINE_TEXT, "%s", v->why[0] ? v->why : "the browser cannot play the video");
+        std::free(v); // the page has dropped its element
+        return nullptr;
+    }
+    info->width = static_cast<int>(v->width);
+    info->height = static_cast<int>(v->height);
+    info->shownWidth = info->shownHeight = 1;
+    info->duration = v->duration;
+    return reinterpret_cast<EbVideo*>(v);
 }
 
-void videoClose(EbVideo*) {}
+int videoNext(EbVideo* handle, double notBefore, std::uint8_t* rgba, double* at, char* why) {
+    auto* v = reinterpret_cast<Video*>(handle);
+    rgba[0] = rgba[1] = rgba[2] = 0;
+    rgba[3] = 255;
+    __atomic_store(&v->wanted, &notBefore, __ATOMIC_RELEASE);
+    if (v->answered++ == 0) {
+        *at = 0; // the first picture (a probe's check) is answered without playing
+        return 1;
+    }
+    if (v->answered == 2) eb_web_video_show(v);
+    // Back within about a frame whatever the element does: the player is
+    // stopped by joining this worker on the page's main thread.
+    const double until = emscripten_get_now() + 20;
+    std::int32_t dummy = 0;
+    double t = 0;
+    for (;;) {
+        if (v->failed.load()) {
+            std::snprintf(why, EB_ONLINE_TEXT, "%s", v->why[0] ? v->why : "the video stopped");
+            return -1;
+        }
+        if (v->ended.load()) return 0;
+        __atomic_load(&v->time, &t, __ATOMIC_ACQUIRE);
+        if (t >= notBefore || emscripten_get_now() >= until) break;
+        emscripten_futex_wait(&dummy, 0, 4.0);
+    }
+    *at = t;
+    return 1;
+}
 
+void videoClose(EbVideo* handle) {
+    if (handle) eb_web_video_close(reinterpret_cast<Video*>(handle));
+}
+
+// The element plays the sound itself.
 void videoSound(const void*, std::size_t, int, EbOnlineSink, void*) {}
 
 const EbOnlineApi kTable{
