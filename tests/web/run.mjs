@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import * as lib from './lib.mjs';
 import { serveAds, serveStatic } from './server.mjs';
+import { cases as videoCases } from './video.mjs';
 
 const obvious = ['CONFIRM CHOICES', 'TAP TO PLAY', 'GOT IT', 'SKIP', 'START', 'PLAY', 'NEXT'];
 const completed = /(^|\] )The Level is Completed$/;
@@ -193,6 +194,8 @@ const cases = [
       }
     },
   })),
+  // Video creatives in a <video> element over the canvas.
+  ...videoCases,
 ];
 
 async function hostileAdsLeavePlaying(server, adServer) {
