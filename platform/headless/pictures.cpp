@@ -1,6 +1,5 @@
 // Headless builds decode PNG with libpng: the game's pictures and house ads
 // are PNG, and layout (preserved aspect, sliced panels) needs their sizes.
-#include "platform/core/files.hpp"
 #include "platform/ui/picture.hpp"
 
 #include <png.h>
@@ -34,11 +33,6 @@ Picture fromPng(png_image& image, const void* bytes, std::size_t size, const std
 }
 
 } // namespace
-
-Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
-    auto bytes = readFile(file, fileLimit::kPicture, &why);
-    return bytes ? decodePictureBytes(*bytes, name, why) : nullptr;
-}
 
 Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why) {
     if (bytes.empty()) {

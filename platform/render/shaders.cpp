@@ -89,8 +89,8 @@ vec3 liquid(int kind, inout vec4 world, vec3 base, vec3 glow) {
     vec3 toEye = normalize(uCameraPos - world.xyz);
     float wrapped = clamp((dot(n, uToLight) + 0.25) / 1.25, 0.0, 1.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    float spec = pow(max(dot(n, normalize(toEye + uToLight)), 0.0), tight);
-    return base * (ambient + uLightColor * wrapped) + glow + hot * heat + uLightColor * (spec * shine);
+    float highlight = pow(max(dot(n, normalize(toEye + uToLight)), 0.0), tight);
+    return base * (ambient + uLightColor * wrapped) + glow + hot * heat + uLightColor * (highlight * shine);
 }
 #endif
 void main() {

@@ -25,6 +25,16 @@ TextCache::~TextCache() {
     if (ttfInit_) font::stop();
 }
 
+void TextCache::setFirstFont(const std::vector<std::filesystem::path>& fontFiles) {
+    std::error_code ec;
+    for (const auto& font : fontFiles)
+        if (std::filesystem::is_regular_file(font, ec)) {
+            setFont(font);
+            break;
+        }
+    if (!hasFont()) log::warning("No font found; text will not be drawn");
+}
+
 bool TextCache::setFont(const std::filesystem::path& fontFile) {
     for (auto& [size, f] : fonts_)
         font::close(f);

@@ -42,6 +42,9 @@ public:
 
     // False (with one warning) when the font cannot be read; text then draws nothing.
     bool setFont(const std::filesystem::path& fontFile);
+    // The first of these files that exists (the installed font, then the build
+    // tree's); warns once when there is none.
+    void setFirstFont(const std::vector<std::filesystem::path>& fontFiles);
     bool hasFont() const { return !fontBytes_.empty(); }
 
     // Size in pixels of the text as it would be drawn (no GL needed).

@@ -179,12 +179,7 @@ private:
         system_->attachRenderer(&renderer_);
         system_->overlay = [this, &engine](eb::DrawList& list) { drawOverlay(list, engine); };
         std::error_code ec;
-        for (const auto& font : config_.fonts)
-            if (std::filesystem::is_regular_file(font, ec)) {
-                renderer_.text().setFont(font);
-                break;
-            }
-        if (!renderer_.text().hasFont()) eb::log::warning("No font found; text will not be drawn");
+        renderer_.text().setFirstFont(config_.fonts);
         step("font");
         eb::installDeviceHandlers(engine.device(), *rumble_);
         if (!config_.icon.empty() && std::filesystem::is_regular_file(config_.icon, ec))

@@ -1,5 +1,4 @@
 // Pictures decoded by SDL_image: PNG for the game's own, whatever a creative comes in.
-#include "platform/core/files.hpp"
 #include "platform/ui/picture.hpp"
 
 #include <SDL.h>
@@ -60,12 +59,6 @@ Picture pictureFromSurface(SDL_Surface* loaded, const std::string& name, std::st
 }
 
 } // namespace
-
-Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
-    // Read whole, so that its header is checked as a creative's is.
-    auto bytes = readFile(file, fileLimit::kPicture, &why);
-    return bytes ? decodePictureBytes(*bytes, name, why) : nullptr;
-}
 
 Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {

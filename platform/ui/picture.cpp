@@ -74,6 +74,13 @@ bool pictureSize(std::string_view b, int& width, int& height, std::string& why) 
     return false;
 }
 
+// Read whole, so that a file's header is checked as a creative's is; the
+// backend decodes the bytes.
+Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
+    auto bytes = readFile(file, fileLimit::kPicture, &why);
+    return bytes ? decodePictureBytes(*bytes, name, why) : nullptr;
+}
+
 bool pictureFits(std::string_view bytes, std::string& why, int largest) {
     int w = 0, h = 0;
     if (!pictureSize(bytes, w, h, why)) return false;

@@ -16,8 +16,9 @@
 
 namespace eb {
 
-// Decoding is the platform backend's: SDL_image on the desktop (PNG and JPEG;
-// platform/sdl/pictures.cpp), libpng in headless builds (PNG only).
+// Decoding is the platform backend's (decodePictureBytes): SDL_image on the
+// desktop (PNG and JPEG; platform/sdl/pictures.cpp), libpng in headless builds
+// (PNG only), the browser in the page.
 // Reads a picture file; empty with `why` set on failure.
 Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why);
 // A picture from bytes that came from outside (an ad creative).

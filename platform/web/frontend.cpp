@@ -185,13 +185,7 @@ private:
         if (system_) return;
         system_ = engine.system<eb::PresentSystem>();
         system_->attachRenderer(&renderer_);
-        std::error_code ec;
-        for (const auto& font : config_.fonts)
-            if (std::filesystem::is_regular_file(font, ec)) {
-                renderer_.text().setFont(font);
-                break;
-            }
-        if (!renderer_.text().hasFont()) eb::log::warning("No font found; text will not be drawn");
+        renderer_.text().setFirstFont(config_.fonts);
         step("font");
         engine.device().linkHandler = [](const std::string& url) {
             eb_web_page_open_link(url.c_str());

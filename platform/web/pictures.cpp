@@ -1,7 +1,6 @@
 // Pictures decoded by the browser (PNG and JPEG) on the page's decoding
 // worker (platform/web/js/media.js), which writes the pixels straight into
 // the picture. The size is read from the header first, as on the desktop.
-#include "platform/core/files.hpp"
 #include "platform/ui/picture.hpp"
 
 #include <atomic>
@@ -30,11 +29,6 @@ enum Decode : std::int32_t {
 constexpr double kWaitMs = 10000;
 
 } // namespace
-
-Picture decodePicture(const std::filesystem::path& file, const std::string& name, std::string& why) {
-    auto bytes = readFile(file, fileLimit::kPicture, &why);
-    return bytes ? decodePictureBytes(*bytes, name, why) : nullptr;
-}
 
 Picture decodePictureBytes(std::string_view bytes, const std::string& name, std::string& why) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
